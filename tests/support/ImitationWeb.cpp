@@ -284,7 +284,9 @@ Answer Site::answer(const Request& request) const {
 class ImitationWeb::Server {
 public:
     Server(ImitationWeb& web, bool tls) : m_web(web), m_tls(tls) {
-        if (::pipe2(m_wake, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        if (::pipe2(m_wake, O_CLOEXEC) != 0 || ::pipe2(m_reaped, O_CLOEXEC | O_NONBLOCK) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
         if (tls) setUpTls();
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int one = 1;
@@ -312,16 +314,16 @@ public:
         (void)!::write(m_wake[1], &byte, 1);
         ::shutdown(m_listen, SHUT_RDWR);
         if (m_acceptor.joinable()) m_acceptor.join();
-        std::vector<std::thread> threads;
+        std::map<int, std::thread> threads;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             for (int fd : m_open) ::shutdown(fd, SHUT_RDWR);
             threads.swap(m_threads);
+            m_finished.clear();
         }
-        for (auto& t : threads) t.join();
+        for (auto& [serial, t] : threads) t.join();
         ::close(m_listen);
-        ::close(m_wake[0]);
-        ::close(m_wake[1]);
+        for (int fd : {m_wake[0], m_wake[1], m_reaped[0], m_reaped[1]}) ::close(fd);
         if (m_ctx) SSL_CTX_free(m_ctx);
         m_ctx = nullptr;
     }
@@ -379,11 +381,33 @@ private:
         }
     }
 
+    // Joins the threads of the connections that ended. A server that is
+    // never stopped (a fuzz target's) would otherwise keep every finished
+    // thread's stack mapped until the process runs out of mappings.
+    void reapFinished() {
+        char drain[256];
+        while (::read(m_reaped[0], drain, sizeof drain) > 0) {
+        }
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            for (int serial : m_finished) {
+                auto it = m_threads.find(serial);
+                if (it == m_threads.end()) continue;
+                ended.push_back(std::move(it->second));
+                m_threads.erase(it);
+            }
+            m_finished.clear();
+        }
+        for (auto& t : ended) t.join();
+    }
+
     void acceptLoop() {
         while (!m_stopping) {
-            pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+            pollfd fds[3] = {{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}, {m_reaped[0], POLLIN, 0}};
+            if (::poll(fds, 3, -1) < 0 && errno != EINTR) return;
             if (m_stopping) return;
+            if (fds[2].revents & POLLIN) reapFinished();
             if (!(fds[1].revents & POLLIN)) continue;
             int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
@@ -396,7 +420,16 @@ private:
             }
             m_open.insert(fd);
             int serial = ++m_connections;
-            m_threads.emplace_back([this, fd, serial] { serve(fd, serial); });
+            m_threads.emplace(serial, std::thread([this, fd, serial] {
+                serve(fd, serial);
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    m_finished.push_back(serial);
+                }
+                // A full pipe is readable already: a failed write loses nothing.
+                char byte = 1;
+                (void)!::write(m_reaped[1], &byte, 1);
+            }));
         }
     }
 
@@ -568,7 +601,9 @@ private:
     std::thread m_acceptor;
     std::mutex m_lock;
     std::set<int> m_open;
-    std::vector<std::thread> m_threads;
+    std::map<int, std::thread> m_threads;  // by connection serial
+    std::vector<int> m_finished;           // serials whose thread ended
+    int m_reaped[2] = {-1, -1};            // a byte for each ended one
     int m_connections = 0;
 };
 

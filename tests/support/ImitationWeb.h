@@ -47,8 +47,8 @@
 // Beside it: LogCapture.h (read what the code under test logged),
 // Wait.h (waitFor, waitUntil: the one way a test waits), TempWorkDir.h (a temporary working
 // folder), TestCertificates.h (the test authority behind the HTTPS site).
-// Servers run one thread per connection; handlers may block, but a handler
-// that never returns holds the server's shutdown.
+// Servers run one thread per connection, joined when it ends; handlers may
+// block, but a handler that never returns holds the server's shutdown.
 
 #include <gtest/gtest.h>
 

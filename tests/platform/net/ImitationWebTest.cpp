@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 #include "platform/net/HttpConnection.h"
 
@@ -109,4 +112,27 @@ TEST_F(ImitationWebKitTest, ExtraPortsAndWaiting) {
     EXPECT_EQ(site("a.example").requests()[0].host, "a.example:9443");
     EXPECT_TRUE(web.waitForRequests(1, 100));
     EXPECT_FALSE(web.waitForRequests(2, 100));
+}
+
+// A server that is never stopped (a fuzz target holds one for its whole
+// run) keeps only the threads of its open connections: an ended thread that
+// is never joined keeps its stack mapped, until the process can map nothing.
+TEST_F(ImitationWebKitTest, EndedConnectionsLeaveNoStackBehind) {
+    const auto mappings = [] {
+        std::ifstream maps("/proc/self/maps");
+        return std::count(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>(), '\n');
+    };
+    // Each answer closes its connection, so every request comes on a new one.
+    site("a.example").on("GET", "/", Answer::page("x").closeConnection());
+    const auto round = [&](int connections) {
+        for (int i = 0; i < connections; ++i) {
+            ASSERT_EQ(fetch(i % 2 ? "http://a.example/" : "https://a.example/").body, "x");
+        }
+    };
+    round(10);  // the allocator's arenas and the C library's stack cache settle
+    const auto before = mappings();
+    round(60);
+    // Each thread left behind holds two mappings (stack and guard page).
+    EXPECT_TRUE(waitUntil("the connection threads to be joined", [&] { return mappings() < before + 40; }))
+        << mappings() << " mappings, " << before << " before";
 }
