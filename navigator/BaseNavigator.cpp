@@ -1,12 +1,16 @@
 #include "navigator/BaseNavigator.h"
 
 #include <iostream>
+#include <optional>
 
 #include "foundation/ExceptionUtil.h"
+#include "foundation/LogText.h"
 #include "foundation/Logger.h"
 #include "navigator/IEEvents.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/AutomationException.h"
+#include "platform/net/RegistrableDomain.h"
+#include "platform/net/Url.h"
 
 namespace navigator {
 
@@ -76,10 +80,31 @@ void BaseNavigator::onDocumentComplete(const automation::DispatchPtr&, const Var
     Logger::info(maskSecrets("URL: " + text));
     if (m_done.load()) return;
     try {
+        if (!onOwnSite()) return;
         onDocumentCompleteImpl(text);
     } catch (const std::exception& failure) {
         abandon(failure);
     }
+}
+
+std::vector<std::string> BaseNavigator::siteAddresses() { return {getInitialURL()}; }
+
+bool BaseNavigator::onOwnSite() {
+    // The address of the very document the site logic fills in, not the
+    // event's, which may be a frame's.
+    const std::string address = m_doc ? m_doc->dispatch()->get("URL").toString() : std::string();
+    const std::optional<net::Url> page = net::parseUrl(address);
+    if (page) {
+        for (const std::string& own : siteAddresses()) {
+            const std::optional<net::Url> site = net::parseUrl(own);
+            if (!site || (site->scheme == "https" && page->scheme != "https")) continue;
+            if (net::sameSite(site->host, page->host)) return true;
+        }
+    }
+    const std::string where = maskSecrets(page ? page->scheme + "://" + page->host : address);
+    Logger::warning("Not logging in on a page of another site: " + foundation::LogText::excerpt(where, 256));
+    dispose();
+    return false;
 }
 
 void BaseNavigator::abandon(const std::exception& failure) {

@@ -47,6 +47,9 @@ public:
     virtual bool isDone();
     virtual void go();
     virtual std::string getInitialURL() = 0;
+    // The addresses whose hosts make up the navigator's own site: the first
+    // address by default.
+    virtual std::vector<std::string> siteAddresses();
     // Done; the browser is left visible and talkative, and released.
     virtual void dispose();
     virtual void closeExternalBrowser();
@@ -65,6 +68,12 @@ protected:
     void setDone() { m_done.store(true); }
     // The browser's dispatch; a failure once it has been released.
     automation::Dispatch& browser();
+    // Whether the current page belongs to the navigator's own site: its host
+    // is one of the site's hosts or shares its registrable domain, and an
+    // https site is not left for http. Any other page is logged by its host
+    // and the browser handed to the user: a redirect or a look-alike form
+    // elsewhere gets nothing typed into it.
+    bool onOwnSite();
 
     automation::DispatchPtr m_ie;
     automation::DispatchPtr m_dispatch;

@@ -40,6 +40,15 @@ std::string SiteNavigator::address(const std::string& pattern) const {
     return out;
 }
 
+std::vector<std::string> SiteNavigator::siteAddresses() {
+    std::vector<std::string> out{getInitialURL()};
+    const std::string prefix = "Navigator." + m_key + ".";
+    for (const auto& [role, value] : HostTable::entries()) {
+        if (role.size() > prefix.size() && role.compare(0, prefix.size(), prefix) == 0) out.push_back(value);
+    }
+    return out;
+}
+
 HTMLDocument& SiteNavigator::document() {
     if (!m_doc) throw automation::AutomationException("No page has completed yet");
     return *m_doc;

@@ -12,6 +12,7 @@
 //               (role "Navigator." + key + "." + role)
 
 #include <string>
+#include <vector>
 
 #include "navigator/RLNavigator.h"
 
@@ -23,6 +24,8 @@ public:
 
     const std::string& key() const { return m_key; }
     std::string address(const std::string& pattern) const;
+    // The first address and the site's other hosts in the host table.
+    std::vector<std::string> siteAddresses() override;
 
     const std::string& username() const { return m_username; }
     const std::string& password() const { return m_password; }

@@ -63,6 +63,7 @@ struct Case {
     std::string start;
     bool quiet = false;
     std::vector<Event> events;
+    std::vector<std::string> logs;
 };
 
 std::string lower(std::string s) {
@@ -143,6 +144,8 @@ std::vector<Case> loadCases() {
             current->start = w[1];
         } else if (k == "quiet") {
             current->quiet = true;
+        } else if (k == "log") {
+            current->logs.push_back(restOf(line, "log"));
         } else if (k == "page" || k == "frame") {
             Event e;
             e.frame = k == "frame";
@@ -537,6 +540,7 @@ TEST_P(SiteRows, DoesWhatItsSiteNeeds) {
         EXPECT_FALSE(done) << "still waiting for a page";
     }
     EXPECT_FALSE(log.contains("Unable to finish navigation") && end != "fails") << log.text();
+    for (const std::string& entry : c.logs) EXPECT_EQ(log.count(expand(c, entry)), 1u) << log.text();
 
     // No password reaches the log, as typed or as an address carries it.
     for (const std::string& secret : {c.password, c.second.value_or("")}) {
