@@ -3,8 +3,27 @@
 #include "platform/system/Ascii.h"
 #include "platform/toolkit/Event.h"
 
+#include <algorithm>
+#include <cmath>
 
 namespace tk {
+
+namespace {
+double linear(int channel) {
+    const double c = std::clamp(channel, 0, 255) / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+}  // namespace
+
+double relativeLuminance(const Color& color) {
+    return 0.2126 * linear(color.getRed()) + 0.7152 * linear(color.getGreen()) + 0.0722 * linear(color.getBlue());
+}
+
+double contrastRatio(const Color& first, const Color& second) {
+    const double a = relativeLuminance(first);
+    const double b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
 
 std::string stripMnemonic(const std::string& text) {
     std::string out;

@@ -77,6 +77,13 @@ private:
     int m_shape = 0;  // CURSOR_ARROW ...
 };
 
+// Relative luminance (0 black .. 1 white) and contrast ratio (1 .. 21) of
+// sRGB colours as WCAG 2.1 defines them; text reads on a background from
+// READABLE_CONTRAST up.
+double relativeLuminance(const Color& color);
+double contrastRatio(const Color& first, const Color& second);
+inline constexpr double READABLE_CONTRAST = 4.5;
+
 // "&x" marks x as the mnemonic; "&&" stands for one "&".
 std::string stripMnemonic(const std::string& text);
 // The mnemonic character in lower case, or 0 when the text has none.

@@ -106,7 +106,7 @@ std::shared_ptr<tk::List> BaseDialog::addList(tk::Composite* parent, int width, 
 std::shared_ptr<tk::Label> BaseDialog::addLabelWithURL(tk::Composite* parent, const std::string& text,
                                                        const std::string& url, int width, int height, int x, int y) {
     auto label = addLabel(parent, text, width, height, x, y);
-    label->setForeground(SWTUtil::getColor(tk::COLOR_BLUE));
+    SWTUtil::setFixedForeground(*label, SWTUtil::getColor(tk::COLOR_BLUE));
     auto follow = [url](tk::Event&) { SWTUtil::navigateExternally(url); };
     label->addListener(tk::MouseDown, follow);
     label->addListener(tk::Selection, follow);

@@ -86,7 +86,7 @@ OptionsDialog::OptionsDialog(tk::Shell* parentShell, BaseRLApp* rl) {
     centerDialog();
 
     m_lblNote = addLabel(m_shell.get(), Messages::get("OptionsDialog.RestartForMostChanges"), 300, 32, 144, 476);
-    m_lblNote->setForeground(SWTUtil::getColor(tk::COLOR_RED));
+    SWTUtil::setFixedForeground(*m_lblNote, SWTUtil::getColor(tk::COLOR_RED));
     SWTUtil::boldFontOnControl(*m_lblNote);
     m_btnCancel = makeButton(m_shell.get(), "OptionsDialog.Cancel", 72, 136, BUTTON_Y, "cancel the options",
                              &OptionsDialog::event_btnCancelSelection);

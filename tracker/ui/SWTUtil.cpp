@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -120,6 +121,20 @@ tk::Color SWTUtil::getColor(int systemColourId) {
 }
 
 tk::Color SWTUtil::getColor(int red, int green, int blue) { return tk::Color(red, green, blue); }
+
+void SWTUtil::setFixedForeground(tk::Control& control, const tk::Color& color) {
+    const tk::Composite* parent = control.getParent();
+    const tk::Color under =
+        parent ? parent->getBackground() : control.getDisplay()->getSystemColor(tk::COLOR_WIDGET_BACKGROUND);
+    std::optional<tk::Color> own;
+    if (tk::contrastRatio(color, under) < tk::READABLE_CONTRAST) {
+        const tk::Color white(255, 255, 255);
+        const tk::Color black(0, 0, 0);
+        own = tk::contrastRatio(color, white) >= tk::contrastRatio(color, black) ? white : black;
+    }
+    control.setForeground(color);
+    control.setBackground(own);
+}
 
 tk::RGB SWTUtil::hexToRGB(const std::string& text) {
     int parts[3] = {0, 0, 0};

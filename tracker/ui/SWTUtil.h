@@ -41,6 +41,12 @@ public:
     // the thread has none).
     static tk::Color getColor(int systemColourId);
     static tk::Color getColor(int red, int green, int blue);
+    // A text colour of the program's own. It stays on what the control is
+    // drawn on (its parent's background, else the window's) where it reads
+    // there; elsewhere the control gets a background of its own, white or
+    // black, whichever the colour reads better on (every colour reads on
+    // one of the two).
+    static void setFixedForeground(tk::Control& control, const tk::Color& color);
     // Red, green and blue from six hexadecimal digits (any case);
     // std::invalid_argument for any other text.
     static tk::RGB hexToRGB(const std::string& text);

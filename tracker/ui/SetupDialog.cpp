@@ -237,7 +237,7 @@ void SetupDialog::createUsersTab() {
                                  "remove a user", &SetupDialog::event_btnRemoveUserSelection);
     if (portal) {
         m_lblNote = addLabel(m_cmpUsers.get(), text("SetupDialog.LocalAccountInfo"), 508, 52, 40, 196);
-        m_lblNote->setForeground(SWTUtil::getColor(tk::COLOR_DARK_BLUE));
+        SWTUtil::setFixedForeground(*m_lblNote, SWTUtil::getColor(tk::COLOR_DARK_BLUE));
         SWTUtil::boldFontOnControl(*m_lblNote);
     }
 }
@@ -665,7 +665,7 @@ void SetupDialog::updateStatusText() {
     m_lblStatus->setText(shown(tabName(*tab) + " : " + m_lstAccounts->getItem(program)));
     if (!BaseRLApp::isAppTypeBranded()) return;
     const int position = getUserColorPosition(tab);
-    if (position >= 0 && m_userColors[position]) m_lblStatus->setForeground(*m_userColors[position]);
+    if (position >= 0 && m_userColors[position]) SWTUtil::setFixedForeground(*m_lblStatus, *m_userColors[position]);
 }
 
 void SetupDialog::event_lstAccountsSelection() {
