@@ -1,5 +1,6 @@
 #include "tracker/ui/FolderClaim.h"
 
+#include <iostream>
 #include <memory>
 
 #include "foundation/Logger.h"
@@ -32,6 +33,8 @@ std::string FolderClaim::refusalText(const std::string& program, const sys::Fold
 void FolderClaim::showRefusal(const std::string& program, const std::string& title,
                               const sys::FolderLock::Result& taken) {
     const std::string text = refusalText(program, taken);
+    // Also for a start from a terminal, and where no box can be shown.
+    std::cerr << text << std::endl;
     Logger::info(text);
     try {
         std::unique_ptr<tk::Display> own;
