@@ -18,6 +18,7 @@
 #include "foundation/Logger.h"
 #include "foundation/ProcessUtil.h"
 #include "foundation/ThreadUtil.h"
+#include "platform/system/FolderLock.h"
 
 using foundation::ExceptionUtil;
 using foundation::FileUtil;
@@ -108,10 +109,27 @@ Vantrell::Vantrell(const std::string& source, const std::string& destination, co
     Logger::info("Versions Destination: " + m_versionsDestination);
     Logger::info("Waiting 5 seconds to give launching app a chance to fully quit");
     foundation::ThreadUtil::sleepWithoutAlarm(pauseMs);
+    // Nothing of the folder is touched while another program has it open:
+    // its next save would undo the upgrade's files, or the upgrade its own.
+    // That program keeps running, so none is started either.
+    bool locked = true;
+    if (FileUtil::doesFileExist(m_destination)) {
+        const sys::FolderLock::Result taken = sys::FolderLock::take(m_destination, "Vantrell", FOLDER_WAIT_MS);
+        if (taken.outcome == sys::FolderLock::BUSY) {
+            Logger::error("Not installing the upgrade, which is offered again: " +
+                          (taken.holder.empty() ? std::string("another program") : taken.holder) + " still has " +
+                          m_destination + " open");
+            return;
+        }
+        if (taken.outcome == sys::FolderLock::FAILED) {
+            Logger::error("Not installing the upgrade, which is offered again: " + taken.problem);
+            locked = false;
+        }
+    }
 
     bool complete = false;
     try {
-        complete = install();
+        if (locked) complete = install();
     } catch (const std::exception& failure) {
         Logger::error(failure);
     } catch (...) {
@@ -375,6 +393,8 @@ void Vantrell::closing() {
     deleteFolder(m_source + "/" + TEMP_UNZIP_DIRECTORY);
     Logger::info("Deleting " + m_source);
     deleteFolder(m_source);
+    // The program started next takes the folder itself.
+    sys::FolderLock::release();
     Logger::info("Launching " + m_executable);
     try {
         ProcessUtil::spawnSeparateProcess(relaunchCommand(m_executable));

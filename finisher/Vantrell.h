@@ -34,6 +34,9 @@ class ZipArchive;
 class Vantrell {
 public:
     static constexpr int64_t INITIAL_PAUSE = 5000;
+    // How long, after the pause, it waits for the program to let go of the
+    // install folder; then it installs nothing.
+    static constexpr int64_t FOLDER_WAIT_MS = 30000;
     // What the files of all archives of one upgrade may unpack to.
     static constexpr uint64_t MAX_UNPACKED_BYTES = uint64_t{2} << 30;
     static constexpr const char* PRE_SCRIPT_PATH = "pre-upgrade.bat";

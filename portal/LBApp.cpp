@@ -15,6 +15,8 @@
 #include "foundation/RegistryUtil.h"
 #include "foundation/StrUtil.h"
 #include "foundation/ThreadUtil.h"
+#include "platform/system/FolderLock.h"
+#include "platform/system/HandOver.h"
 #include "platform/system/NumberText.h"
 #include "platform/toolkit/Toolkit.h"
 #include "portal/LBTray.h"
@@ -22,6 +24,7 @@
 #include "portal/PopupMenu.h"
 #include "portal/retriever/LBRetriever.h"
 #include "tracker/core/BaseEngine.h"
+#include "tracker/ui/FolderClaim.h"
 #include "tracker/ui/RLAppLanternbay.h"
 #include "tracker/ui/SWTUtil.h"
 #include "tracker/ui/SetupDialog.h"
@@ -70,6 +73,10 @@ constexpr int RETRIEVER_POLL_MS = 100;
 constexpr int START_STEPS_LIMIT_MS = 15000;
 // From the first page loaded to its showing on the screen.
 constexpr int FIRST_PAINT_MS = 200;
+// How long a second start tries to reach the running portal, and how often
+// the running portal looks for such starts.
+constexpr int64_t HAND_OVER_MS = 5000;
+constexpr int HAND_OVER_POLL_MS = 250;
 
 std::mutex g_guidLock;
 
@@ -152,6 +159,39 @@ int LBApp::main(const std::vector<std::string>& args) {
     return 0;
 }
 
+bool LBApp::claimInstallFolder(const std::vector<std::string>& args) {
+    initLogger();
+    const sys::FolderLock::Result taken = sys::FolderLock::take(".", TITLE);
+    if (taken.outcome == sys::FolderLock::HELD) {
+        std::string problem;
+        if (!sys::HandOver::listen(".", problem)) Logger::error("Later starts cannot hand over to this one: " + problem);
+        return true;
+    }
+    const std::string holder = taken.holder.empty() ? "Another program" : taken.holder;
+    if (args.empty()) {
+        Logger::info("Launch at startup: " +
+                     (taken.outcome == sys::FolderLock::BUSY ? holder + " is already running from this folder"
+                                                             : "the folder cannot be locked: " + taken.problem) +
+                     ".  Exiting.");
+        return false;
+    }
+    if (taken.outcome == sys::FolderLock::BUSY && taken.holder == TITLE) {
+        switch (sys::HandOver::request(".", HAND_OVER_MS)) {
+            case sys::HandOver::ANSWERED:
+                Logger::info("Lanternbay is already running from this folder: it shows its window.  Exiting.");
+                return false;
+            case sys::HandOver::NO_ANSWER:
+                Logger::info("Lanternbay is already running from this folder and shows its window once started."
+                             "  Exiting.");
+                return false;
+            case sys::HandOver::NO_LISTENER:
+                break;
+        }
+    }
+    tracker::ui::FolderClaim::showRefusal(TITLE, TITLE, taken);
+    return false;
+}
+
 void LBApp::initLogger() {
     Logger::setLogFilePath(LOG_FILE);
     Logger::setLevel(Logger::LEVEL_INFO);
@@ -164,6 +204,7 @@ LBApp::LBApp(bool launchedOnStartup) : m_launchedOnStartup(launchedOnStartup) {
     try {
         construct();
         m_constructed = true;
+        watchForHandOver();
     } catch (const RunEnding&) {
         ending = true;
     } catch (const std::exception& failure) {
@@ -202,6 +243,7 @@ LBApp::~LBApp() {
             if (timer && m_display && !m_display->isDisposed()) m_display->timerExec(-1, timer);
         }
         if (m_endSignalWatch && m_display && !m_display->isDisposed()) m_display->timerExec(-1, m_endSignalWatch);
+        if (m_handOverWatch && m_display && !m_display->isDisposed()) m_display->timerExec(-1, m_handOverWatch);
         if (m_tray) m_tray->dispose();
         if (m_popupMenu) m_popupMenu->removePopupMenu();
         m_popupMenu.reset();
@@ -471,6 +513,18 @@ void LBApp::watchForEndSignals() {
         m_display->timerExec(foundation::QuietEnd::CHECK_MS, m_endSignalWatch);
     });
     m_display->timerExec(foundation::QuietEnd::CHECK_MS, m_endSignalWatch);
+}
+
+void LBApp::watchForHandOver() {
+    m_handOverWatch = tk::runnable([this] {
+        if (m_display->isDisposed() || isEnding()) return;
+        if (sys::HandOver::takeRequests() > 0) {
+            Logger::info("A second start asked for the window");
+            show();
+        }
+        m_display->timerExec(HAND_OVER_POLL_MS, m_handOverWatch);
+    });
+    m_display->timerExec(HAND_OVER_POLL_MS, m_handOverWatch);
 }
 
 void LBApp::afterEventLoop() {

@@ -18,12 +18,13 @@
 int main(int argc, char** argv) {
     if (sys::enterProgramFolder().empty()) return 1;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    tk::qt::registerBackend();
+    if (!portal::LBApp::claimInstallFolder(args)) return foundation::Thread::endProcess(0);
     // Writes of an earlier run that was killed, in the folders the portal
     // writes into: the install folder (the tracker's pages and history,
     // page dumps), its content pages, the panel's preferences and the
     // upgrade's table of versions.
     foundation::TempFiles::removeStale(".", {"content", "content/js", tracker::ui::Upgrader::DOWNLOAD_DIRECTORY});
-    tk::qt::registerBackend();
     // A session's end or Ctrl+C ends the portal as its Exit does, quietly.
     foundation::QuietEnd::installSignalHandlers();
     const int status = portal::LBApp::main(args);

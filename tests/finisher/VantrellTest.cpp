@@ -19,6 +19,7 @@
 #include "finisher/Vantrell.h"
 #include "finisher/ZipArchive.h"
 #include "foundation/Logger.h"
+#include "platform/system/FolderLock.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/Wait.h"
 #include "tests/support/ZipBuilder.h"
@@ -322,9 +323,12 @@ std::string aimedAt(std::string name, std::string outside) {
     return name.replace(at, mark.size(), outside);
 }
 
+// What an install folder holds besides the lock the finisher took on it.
 std::vector<std::string> listing(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename() != sys::FolderLock::FILE_NAME) names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

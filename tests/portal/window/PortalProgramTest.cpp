@@ -22,6 +22,7 @@
 #include "tests/support/ImitationWeb.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempWorkDir.h"
+#include "tests/support/XSystemTray.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XWindows.h"
 
@@ -96,6 +97,38 @@ TEST_F(PortalProgram, StartedByHandFromAnotherFolderItShowsItsPagesAndEndsThroug
     EXPECT_TRUE(logged(" - No retriever thread running - exiting\n"));
     // It worked in its install folder only.
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+// Started at logon, the portal waits behind its tray icon. A start by hand
+// then hands over to it and ends, and the running portal shows its window; a
+// further start at logon ends quietly.
+TEST_F(PortalProgram, ASecondStartHandsOverToTheRunningPortalWhichShowsItsWindow) {
+    PrivateXServer x;
+    ASSERT_TRUE(x.running()) << x.error();
+    XSystemTray tray(600, 400);
+    ASSERT_TRUE(tray.running()) << tray.error();
+    content::scriptContentSites(web, "");
+    pid_t first = start({});
+    ASSERT_TRUE(waitFor([&] { return tray.pump() == 1; }, 60000)) << log();
+    // The docked icon carries the program's title too.
+    const int hidden = shownWindowsTitled("Lanternbay");
+
+    const pid_t second = portaltest::startLanternbay({"open"});
+    EXPECT_EQ(portaltest::exitStatusOf(second, 30000), 0) << log();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            tray.pump();
+            return shownWindowsTitled("Lanternbay") == hidden + 1;
+        },
+        60000))
+        << log();
+    EXPECT_TRUE(logged(" - Lanternbay is already running from this folder"));
+
+    const pid_t third = portaltest::startLanternbay({});
+    EXPECT_EQ(portaltest::exitStatusOf(third, 30000), 0);
+    EXPECT_TRUE(logged(" - Launch at startup: Lanternbay is already running from this folder.  Exiting.\n")) << log();
+    ::kill(first, SIGTERM);
+    EXPECT_EQ(exitStatus(first, 30000), 0);
 }
 
 TEST_F(PortalProgram, AtLogonTheOverrideMarkerEndsItWithoutADisplay) {

@@ -5,7 +5,8 @@
 // the result pages, the summary and the history, and saves the settings.
 // Progress goes to standard output. Exit status: 0 when the retrieval
 // ended, 1 when it was cancelled (Ctrl+C) or failed, 2 for a wrong command
-// line or an unusable folder, 3 for settings that cannot be used.
+// line or an unusable folder, 3 for settings that cannot be used, 4 when
+// another program has the folder open (nothing is changed then).
 
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "foundation/RLConstants.h"
 #include "foundation/TempFiles.h"
 #include "foundation/Thread.h"
+#include "platform/system/FolderLock.h"
 #include "tracker/core/History.h"
 #include "tracker/core/IDisplayer.h"
 #include "tracker/core/PropertiesPrefPersist.h"
@@ -115,6 +117,16 @@ int retrieve(const std::string& folder) {
     if (::chdir(folder.c_str()) != 0) {
         // Nothing is written outside a usable folder, not even a log.
         return fail(2, "Cannot use folder " + folder + ": " + std::strerror(errno), false);
+    }
+    const sys::FolderLock::Result taken = sys::FolderLock::take(".", "roamledger-retrieve");
+    if (taken.outcome == sys::FolderLock::BUSY) {
+        return fail(4,
+                    (taken.holder.empty() ? "Another program" : taken.holder) + " is already open on folder " +
+                        folder + "; nothing was retrieved or changed. Close it, then run again.",
+                    false);
+    }
+    if (taken.outcome == sys::FolderLock::FAILED) {
+        return fail(4, "Cannot lock folder " + folder + " against a second copy: " + taken.problem, false);
     }
     // Writes of an earlier run that was killed (pages, history).
     foundation::TempFiles::removeStale(".");

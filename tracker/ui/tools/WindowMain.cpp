@@ -27,6 +27,7 @@
 #include <string>
 
 #include "foundation/QuietEnd.h"
+#include "foundation/RLConstants.h"
 #include "foundation/TempFiles.h"
 #include "foundation/Thread.h"
 #include "platform/system/NumberText.h"
@@ -36,6 +37,7 @@
 #include "tracker/core/BaseEngine.h"
 #include "tracker/core/RLEngine.h"
 #include "tracker/ui/BaseRLApp.h"
+#include "tracker/ui/FolderClaim.h"
 #include "tracker/ui/Upgrader.h"
 
 namespace {
@@ -94,6 +96,8 @@ static int runWindow(int argc, char** argv) {
         std::cerr << "roamledger-window: cannot use folder " << folder << ": " << std::strerror(errno) << "\n";
         return 2;
     }
+    tk::qt::registerBackend();
+    if (!tracker::ui::FolderClaim::claim("roamledger-window", foundation::RLConstants::ProductNameDisplay())) return 1;
     // Writes of an earlier run that was killed (pages and history here, the
     // upgrade's table of versions).
     foundation::TempFiles::removeStale(".", {tracker::ui::Upgrader::DOWNLOAD_DIRECTORY});

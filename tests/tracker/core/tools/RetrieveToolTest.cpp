@@ -6,11 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "tests/support/ImitationWeb.h"
 #include "tests/support/TempWorkDir.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -23,8 +28,9 @@ struct RunResult {
 
 // Runs a program with arguments (no blanks inside them) from the test
 // folder, with its output collected.
-RunResult run(const std::string& program, const std::string& arguments, const TempWorkDir& dir) {
-    const std::string out = dir.file("run-output.txt");
+RunResult run(const std::string& program, const std::string& arguments, const TempWorkDir& dir,
+              const std::string& output = "run-output.txt") {
+    const std::string out = dir.file(output);
     const std::string command = program + " " + arguments + " > " + out + " 2>&1";
     const int raw = std::system(command.c_str());
     RunResult r;
@@ -96,6 +102,61 @@ TEST_F(RetrieveToolTest, RetrievesEveryAccountAndWritesPagesHistoryAndSettings) 
     RunResult again = run(RL_RETRIEVE_IMITATION, folder(), dir);
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_NE(readFile(inFolder("Roamledger.html")).find("<td class=r>1,234</td><td></td>"), std::string::npos);
+}
+
+// Two runs on one folder: the second refuses, and each balance the first
+// records is one point of the history.
+TEST_F(RetrieveToolTest, TwoRetrievalsStartedAtOnceRecordEachPointOnce) {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    auto openGate = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        opened.notify_all();
+    };
+    // The balance is held back until the runs overlap, whatever the order
+    // they start in.
+    site("www.aa.com")
+        .on("GET", "/login", Answer::page("<form></form>"))
+        .on("POST", "/account", [&](const Request&) {
+            std::unique_lock<std::mutex> guard(lock);
+            opened.wait(guard, [&] { return open; });
+            return Answer::page("<p>Balance: 1,234 miles</p>");
+        });
+    prepare("User0=Main User\nUser0AmericanUsername=joe\nUser0AmericanBalance=1000\nOptThreadPoll=20\n");
+
+    RunResult runs[2];
+    std::atomic<int> ended{0};
+    std::thread first([&] {
+        runs[0] = run(RL_RETRIEVE_IMITATION, folder(), dir, "first.txt");
+        ++ended;
+    });
+    std::thread second([&] {
+        runs[1] = run(RL_RETRIEVE_IMITATION, folder(), dir, "second.txt");
+        ++ended;
+    });
+    waitFor([&] { return ended > 0 || site("www.aa.com").requests("POST", "/account").size() >= 2; }, WAIT_MS);
+    openGate();
+    first.join();
+    second.join();
+
+    const RunResult& refused = runs[0].status == 4 ? runs[0] : runs[1];
+    const RunResult& retrieved = runs[0].status == 4 ? runs[1] : runs[0];
+    EXPECT_EQ(refused.status, 4) << refused.output;
+    EXPECT_NE(refused.output.find("roamledger-retrieve is already open on folder " + folder() +
+                                  "; nothing was retrieved or changed"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(retrieved.status, 0) << retrieved.output;
+    const std::string history = readFile(inFolder("Roamledger.history"));
+    auto count = [&history](const std::string& part) {
+        size_t n = 0;
+        for (size_t at = history.find(part); at != std::string::npos; at = history.find(part, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(" 1000\n"), 1u) << history;
+    EXPECT_EQ(count(" 1234\n"), 1u) << history;
 }
 
 TEST_F(RetrieveToolTest, SettingsWithoutAccountsStillWriteThePages) {

@@ -205,6 +205,24 @@ TEST_F(WindowProgramTest, ATerminationSignalEndsThroughTheCleanUp) {
     EXPECT_TRUE(settings.count("OptWindowX"));
 }
 
+TEST_F(WindowProgramTest, TheRetrievalToolRefusesWhileTheWindowHoldsTheFolder) {
+    if (!rltest::haveDisplay()) GTEST_SKIP() << "no X display: run under xvfb-run";
+    const std::string folder = dir.file("held");
+    std::filesystem::create_directories(folder);
+    writeSettings(folder, [] { RLPreferences::setCurrentBalance(0, "American", "12500"); });
+    start(folder);
+    ASSERT_TRUE(rltest::waitFor([&] { return std::filesystem::exists(folder + "/Roamledger.html"); }, 60000));
+    const std::string settings = rltest::readFile(folder + "/Roamledger.settings");
+
+    rltest::CommandRun tool = rltest::runCommand("'" RL_RETRIEVE_PROGRAM "' '" + folder + "' 2>&1");
+    EXPECT_EQ(tool.exitCode, 4);
+    EXPECT_EQ(tool.output, "roamledger-retrieve: roamledger-window is already open on folder " + folder +
+                               "; nothing was retrieved or changed. Close it, then run again.\n");
+    EXPECT_EQ(rltest::readFile(folder + "/Roamledger.settings"), settings);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/roamledger-retrieve.log"));
+    EXPECT_EQ(endBySignal(30000), 0);
+}
+
 TEST_F(WindowProgramTest, SaysWhyItCannotStart) {
     rltest::CommandRun noDisplay =
         run("'" + dir.path() + "' --seconds 1", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
