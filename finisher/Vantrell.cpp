@@ -18,6 +18,7 @@
 #include "foundation/Logger.h"
 #include "foundation/ProcessUtil.h"
 #include "foundation/ThreadUtil.h"
+#include "platform/system/FileIo.h"
 
 using foundation::ExceptionUtil;
 using foundation::FileUtil;
@@ -96,7 +97,8 @@ Vantrell::Vantrell(const std::string& source, const std::string& destination, co
       m_versionsSource(versionsSource),
       m_versionsDestination(versionsDestination),
       m_unpackLimit(unpackLimit),
-      m_newFileMode(0666 & ~currentUmask()) {
+      m_umask(currentUmask()),
+      m_newFileMode(0666 & ~m_umask) {
     Logger::setLogFilePath(LOG_FILE);
     Logger::setLevel(Logger::LEVEL_VERBOSE);
     Logger::setUseConsole(false);
@@ -319,7 +321,7 @@ void Vantrell::unzipFile(const std::string& sourceDir, const std::string& fileNa
         }
         Logger::info("Creating root dir: " + shownRoot);
         const auto& entries = archive.entries();
-        if (::mkdir(root.c_str(), 0777) == 0) {
+        if (::mkdir(root.c_str(), 0700) == 0) {
             m_staged.insert(fileName);
         } else {
             const int err = errno;
@@ -330,17 +332,18 @@ void Vantrell::unzipFile(const std::string& sourceDir, const std::string& fileNa
             const ZipEntry& entry = entries[i];
             std::string relative = entry.path();
             std::string target = root + "/" + relative;
-            std::error_code ec;
             std::string shown = LogText::escape(target);
             if (entry.isDirectory()) {
                 Logger::info("Creating dir: " + shown);
-                if (!std::filesystem::create_directory(target, ec)) Logger::info("Dir not created: " + shown);
+                if (::mkdir(target.c_str(), 0700) != 0) Logger::info("Dir not created: " + shown);
                 continue;
             }
             std::string parent = parentOf(target);
             std::string shownParent = LogText::escape(parent);
             Logger::info("Creating parent dirs: " + shownParent);
-            if (!std::filesystem::create_directories(parent, ec)) {
+            // As mkdirs: "not created" also when they were there already.
+            struct stat existing;
+            if (::stat(parent.c_str(), &existing) == 0 || sys::makePrivateDirectories(parent) != 0) {
                 Logger::info("Parent dirs not created: " + shownParent);
             }
             archive.extract(i, target, modeFor(entry, relative));
@@ -353,7 +356,7 @@ void Vantrell::unzipFile(const std::string& sourceDir, const std::string& fileNa
 
 mode_t Vantrell::modeFor(const ZipEntry& entry, const std::string& relative) const {
     // Permission bits only: an upgrade never makes set-id files.
-    if (auto mode = entry.unixMode()) return *mode & 0777;
+    if (auto mode = entry.unixMode()) return *mode & 0777 & ~m_umask;
     struct stat st;
     std::string replaced = m_destination + "/" + relative;
     if (::stat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;

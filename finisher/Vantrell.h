@@ -100,6 +100,8 @@ private:
     // The archives of the upgrade folder, in the order they install.
     std::vector<std::string> m_archives;
     uint64_t m_unpackLimit;
+    // The user's umask, taken from installed modes as tar does when a user unpacks.
+    mode_t m_umask;
     mode_t m_newFileMode;
     // The canonical upgrade and install folders, once both exist.
     std::string m_sourceReal;
