@@ -14,8 +14,10 @@
 #include "platform/toolkit/qt/QtBackend.h"
 #include "portal/LBApp.h"
 #include "tracker/ui/Upgrader.h"
+#include "platform/system/CoreDumps.h"
 
 int main(int argc, char** argv) {
+    sys::disableCoreDumps();
     if (sys::enterProgramFolder().empty()) return 1;
     const std::vector<std::string> args(argv + 1, argv + argc);
     // Writes of an earlier run that was killed, in the folders the portal

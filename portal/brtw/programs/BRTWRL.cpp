@@ -12,8 +12,10 @@
 #include "platform/toolkit/qt/QtBackend.h"
 #include "portal/brtw/RLBRTW.h"
 #include "tracker/ui/Upgrader.h"
+#include "platform/system/CoreDumps.h"
 
 int main(int argc, char** argv) {
+    sys::disableCoreDumps();
     if (sys::enterProgramFolder().empty()) return 1;
     // Writes of an earlier run that was killed, in the folders the edition
     // writes into: the install folder (the tracker's pages and history),

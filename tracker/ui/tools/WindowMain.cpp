@@ -37,6 +37,7 @@
 #include "tracker/core/RLEngine.h"
 #include "tracker/ui/BaseRLApp.h"
 #include "tracker/ui/Upgrader.h"
+#include "platform/system/CoreDumps.h"
 
 namespace {
 
@@ -178,4 +179,7 @@ static int runWindow(int argc, char** argv) {
     }
 }
 
-int main(int argc, char** argv) { return foundation::Thread::endProcess(runWindow(argc, argv)); }
+int main(int argc, char** argv) {
+    sys::disableCoreDumps();
+    return foundation::Thread::endProcess(runWindow(argc, argv));
+}
