@@ -24,6 +24,10 @@ public:
     static void addEntry(int user, std::string_view source, int64_t date, float balance);
     static void addEntry(const HistoryEntry& entry);
 
+    // The balance of the account's last point (in the file or added since),
+    // absent when it has none. Loads the file first when needed.
+    static std::optional<float> getLastBalance(int user, std::string_view source);
+
     // The points of one user and abbreviation in list order, or newest first
     // when "OptReverseHistory" is on. Loads the file first when needed.
     static std::vector<HistoryEntry> getEntries(int user, std::string_view source);
@@ -43,8 +47,11 @@ public:
     // is logged once and leaves the load undone, so it is tried again.
     static void load();
     // Appends the points added since the last save. A failed write leaves the
-    // file as it was and keeps the points for a later save.
-    static void save();
+    // file as it was and keeps the points for a later save. Answers whether
+    // every point is in the file. The settings are saved after the history,
+    // each time (see RLPreferences), so they never hold a balance whose point
+    // the file lacks but through a failed history write.
+    static bool save();
 
     // A user was removed: its points go, later users' points move down one
     // index, in memory and in the file (rewritten whole). False when the file
