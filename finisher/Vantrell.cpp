@@ -169,7 +169,10 @@ bool Vantrell::install() {
     Logger::info("Overwriting " + m_versionsDestination + " with " + m_versionsSource);
     if (!replaceVersions()) {
         Logger::info("Not moved: " + m_versionsSource + " to " + m_versionsDestination);
-        Logger::error("Unable to replace " + m_versionsDestination);
+        Logger::error("Unable to replace " + m_versionsDestination + "; the upgrade stays offered");
+        // Without the new table the install is not upgraded: nothing it added stays.
+        takeBackAdditions();
+        return false;
     }
     return true;
 }
@@ -202,9 +205,47 @@ void Vantrell::installArchive(const std::string& fileName) {
         throw std::runtime_error("Unable to move " + staging + " to " + scratch + ": " + std::strerror(errno));
     }
     runScript(scratch + "/" + PRE_SCRIPT_PATH);
+    noteAdditions(scratch, m_destination);
     if (!FileUtil::overwriteFiles(scratch, m_destination)) m_allMoved = false;
     deleteFolder(scratch);
     runScript(m_destination + "/" + POST_SCRIPT_PATH);
+}
+
+void Vantrell::noteAdditions(const std::string& from, const std::string& to) {
+    struct stat source, target;
+    if (::lstat(from.c_str(), &source) != 0) return;
+    const bool present = ::lstat(to.c_str(), &target) == 0;
+    if (!S_ISDIR(source.st_mode)) {
+        if (!present) m_addedFiles.push_back(to);
+        return;
+    }
+    if (!present) {
+        m_addedFolders.push_back(to);
+    } else if (!S_ISDIR(target.st_mode)) {
+        return;  // the move refuses it
+    }
+    std::vector<std::string> names;
+    try {
+        names = FileUtil::listFiles(from);
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const auto& name : names) noteAdditions(from + "/" + name, to + "/" + name);
+}
+
+void Vantrell::takeBackAdditions() {
+    for (const auto& file : m_addedFiles) {
+        if (::unlink(file.c_str()) == 0) {
+            Logger::info("Taken back: " + LogText::escape(file));
+        } else if (errno != ENOENT) {
+            Logger::error("Unable to take back " + LogText::escape(file) + ": " + std::strerror(errno));
+        }
+    }
+    for (auto folder = m_addedFolders.rbegin(); folder != m_addedFolders.rend(); ++folder) {
+        if (::rmdir(folder->c_str()) == 0) Logger::info("Taken back: " + LogText::escape(*folder));
+    }
+    m_addedFiles.clear();
+    m_addedFolders.clear();
 }
 
 std::string Vantrell::stagingFolder(const std::string& sourceDir, const std::string& fileName) const {

@@ -73,6 +73,12 @@ private:
     bool install();
     // Runs an unpacked archive's scripts around the move of its files.
     void installArchive(const std::string& fileName);
+    // Notes what the move from `from` to `to` adds: the files and folders
+    // that are not at `to` yet.
+    void noteAdditions(const std::string& from, const std::string& to);
+    // Removes what the moves added (files, then the folders left empty),
+    // when the upgrade cannot be completed.
+    void takeBackAdditions();
     // Where the archive's entries land in its staging folder and the
     // install folder, and its share of the limit; throws when it may not be
     // installed.
@@ -117,6 +123,9 @@ private:
     std::set<std::string> m_staged;
     uint64_t m_unpacked = 0;
     bool m_allMoved = true;
+    // In the order they were found: a folder before what it holds.
+    std::vector<std::string> m_addedFiles;
+    std::vector<std::string> m_addedFolders;
     bool m_complete = false;
 };
 
