@@ -1,7 +1,15 @@
 #pragma once
 // The balance history: every point seen for each (user, program), read
 // lazily from "Roamledger.history" in the working folder, with the points
-// added during this run appended to the file at the window's close.
+// added during this run appended to the file before each save of the
+// settings and at the window's close.
+//
+// The history and the settings stay in step: the settings are written after
+// the history, so they never hold a balance whose point the file lacks but
+// through a failed history write, and the engine records a point only when
+// the balance differs from the account's last point. A run after a failed
+// settings save finds its point there already; a run after a failed history
+// save finds the settings' balance missing from the history and records it.
 //
 // Class-wide store, shared by the engine thread and the window's thread under
 // one lock. The lock is never held while the preferences are asked, so the
@@ -48,9 +56,7 @@ public:
     static void load();
     // Appends the points added since the last save. A failed write leaves the
     // file as it was and keeps the points for a later save. Answers whether
-    // every point is in the file. The settings are saved after the history,
-    // each time (see RLPreferences), so they never hold a balance whose point
-    // the file lacks but through a failed history write.
+    // every point is in the file.
     static bool save();
 
     // A user was removed: its points go, later users' points move down one

@@ -1006,7 +1006,12 @@ void RLEngine::writeCSSAndJS() {
     css += "td.c{text-align:center;}\n";
     css += "td.r{text-align:right;}\n";
     css += "a:link,a:visited{color:#000000;text-decoration:underline;}\n";
-    if (!writePage(m_cssPath, css, "Cannot write to CSS output file")) return;
+    if (!writePage(m_cssPath, css, "Cannot write to CSS output file")) {
+        // Not tried: not saved either.
+        std::lock_guard<std::mutex> guard(g_pageWriterLock);
+        g_unsavedPages.insert(m_jsPath);
+        return;
+    }
     writePage(m_jsPath, scriptText(), "Cannot write to JS output file");
 }
 
