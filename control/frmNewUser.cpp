@@ -10,8 +10,8 @@
 #include "control/modPref.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Logger.h"
-#include "platform/toolkit/Toolkit.h"
 #include "platform/system/FileIo.h"
+#include "platform/toolkit/Toolkit.h"
 
 namespace tiraleaf {
 

@@ -12,9 +12,9 @@
 #include "foundation/FileUtil.h"
 #include "foundation/Logger.h"
 #include "foundation/StrUtil.h"
+#include "platform/system/FileIo.h"
 #include "platform/system/Guid.h"
 #include "platform/toolkit/Style.h"
-#include "platform/system/FileIo.h"
 
 namespace tiraleaf {
 

@@ -12,8 +12,8 @@
 #include "navigator/Launcher.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/RemoteServer.h"
-#include "platform/system/ProgramFolder.h"
 #include "platform/system/CoreDumps.h"
+#include "platform/system/ProgramFolder.h"
 
 int main(int argc, char** argv) {
     sys::disableCoreDumps();

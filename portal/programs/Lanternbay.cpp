@@ -10,11 +10,11 @@
 #include "foundation/QuietEnd.h"
 #include "foundation/TempFiles.h"
 #include "foundation/Thread.h"
+#include "platform/system/CoreDumps.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/toolkit/qt/QtBackend.h"
 #include "portal/LBApp.h"
 #include "tracker/ui/Upgrader.h"
-#include "platform/system/CoreDumps.h"
 
 int main(int argc, char** argv) {
     sys::disableCoreDumps();

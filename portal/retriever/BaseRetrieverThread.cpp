@@ -9,8 +9,8 @@
 #include "foundation/Logger.h"
 #include "foundation/TextBrowser.h"
 #include "foundation/ThreadStop.h"
-#include "tracker/core/RLSource.h"
 #include "platform/system/FileIo.h"
+#include "tracker/core/RLSource.h"
 
 namespace portal::retriever {
 

@@ -32,9 +32,9 @@
 
 #include "platform/automation/Wire.h"
 #include "platform/automation/qt/AutomationServer.h"
+#include "platform/system/CoreDumps.h"
 #include "platform/toolkit/ToolkitException.h"
 #include "platform/toolkit/qt/QtRuntime.h"
-#include "platform/system/CoreDumps.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "foundation/TempFiles.h"
 #include "foundation/Thread.h"
+#include "platform/system/CoreDumps.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/toolkit/qt/QtBackend.h"
 #include "portal/brtw/RLBRTW.h"
 #include "tracker/ui/Upgrader.h"
-#include "platform/system/CoreDumps.h"
 
 int main(int argc, char** argv) {
     sys::disableCoreDumps();

@@ -28,6 +28,7 @@
 #include "foundation/RLConstants.h"
 #include "foundation/TempFiles.h"
 #include "foundation/Thread.h"
+#include "platform/system/CoreDumps.h"
 #include "tracker/core/History.h"
 #include "tracker/core/IDisplayer.h"
 #include "tracker/core/PropertiesPrefPersist.h"
@@ -35,7 +36,6 @@
 #include "tracker/core/RLPreferences.h"
 #include "tracker/core/RLSource.h"
 #include "tracker/ui/BaseRLApp.h"
-#include "platform/system/CoreDumps.h"
 
 namespace {
 

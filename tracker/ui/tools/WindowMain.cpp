@@ -29,6 +29,7 @@
 #include "foundation/QuietEnd.h"
 #include "foundation/TempFiles.h"
 #include "foundation/Thread.h"
+#include "platform/system/CoreDumps.h"
 #include "platform/system/NumberText.h"
 #include "platform/toolkit/Toolkit.h"
 #include "platform/toolkit/qt/QtAccess.h"
@@ -37,7 +38,6 @@
 #include "tracker/core/RLEngine.h"
 #include "tracker/ui/BaseRLApp.h"
 #include "tracker/ui/Upgrader.h"
-#include "platform/system/CoreDumps.h"
 
 namespace {
 
