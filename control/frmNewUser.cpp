@@ -10,6 +10,7 @@
 #include "control/modPref.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Logger.h"
+#include "platform/system/FileIo.h"
 #include "platform/toolkit/Toolkit.h"
 
 namespace tiraleaf {
@@ -71,8 +72,7 @@ void frmNewUser::btnOK_Click() {
     if (m_owner != nullptr) m_owner->m_zipCode = code;
     Hourglass hourglass;
     std::string marker = m_rootDir + modPref::FIRST_RUN_MARKER;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(marker).parent_path(), ignored);
+    sys::makePrivateDirectories(std::filesystem::path(marker).parent_path().string());
     if (!foundation::Logger::writeFileChecked(marker, "-\r\n")) {
         // Kept open: without the marker every start would be a first run.
         MsgBox("Unable to save your zip code to " + marker + ".");

@@ -12,6 +12,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/Logger.h"
 #include "foundation/StrUtil.h"
+#include "platform/system/FileIo.h"
 #include "platform/system/Guid.h"
 #include "platform/toolkit/Style.h"
 
@@ -231,8 +232,7 @@ void modPref::WritePreferences(const std::string& rootDir) {
     for (int i = 0; i < PREF_COUNT; ++i)
         text += FormatPrefLine(kPrefs[i].name, *values[static_cast<size_t>(i)]) + "\r\n";
     std::string path = rootDir + PREF_FILE;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    sys::makePrivateDirectories(std::filesystem::path(path).parent_path().string());
     if (!foundation::Logger::writeFileChecked(path, AnsiCodePage::fromUtf8(text))) {
         throw foundation::FileUtil::IOException("Cannot write " + path);
     }

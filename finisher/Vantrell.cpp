@@ -18,6 +18,7 @@
 #include "foundation/Logger.h"
 #include "foundation/ProcessUtil.h"
 #include "foundation/ThreadUtil.h"
+#include "platform/system/FileIo.h"
 #include "platform/system/FolderLock.h"
 
 using foundation::ExceptionUtil;
@@ -97,7 +98,8 @@ Vantrell::Vantrell(const std::string& source, const std::string& destination, co
       m_versionsSource(versionsSource),
       m_versionsDestination(versionsDestination),
       m_unpackLimit(unpackLimit),
-      m_newFileMode(0666 & ~currentUmask()) {
+      m_umask(currentUmask()),
+      m_newFileMode(0666 & ~m_umask) {
     Logger::setLogFilePath(LOG_FILE);
     Logger::setLevel(Logger::LEVEL_VERBOSE);
     Logger::setUseConsole(false);
@@ -185,7 +187,10 @@ bool Vantrell::install() {
     Logger::info("Overwriting " + m_versionsDestination + " with " + m_versionsSource);
     if (!replaceVersions()) {
         Logger::info("Not moved: " + m_versionsSource + " to " + m_versionsDestination);
-        Logger::error("Unable to replace " + m_versionsDestination);
+        Logger::error("Unable to replace " + m_versionsDestination + "; the upgrade stays offered");
+        // Without the new table the install is not upgraded: nothing it added stays.
+        takeBackAdditions();
+        return false;
     }
     return true;
 }
@@ -218,9 +223,47 @@ void Vantrell::installArchive(const std::string& fileName) {
         throw std::runtime_error("Unable to move " + staging + " to " + scratch + ": " + std::strerror(errno));
     }
     runScript(scratch + "/" + PRE_SCRIPT_PATH);
+    noteAdditions(scratch, m_destination);
     if (!FileUtil::overwriteFiles(scratch, m_destination)) m_allMoved = false;
     deleteFolder(scratch);
     runScript(m_destination + "/" + POST_SCRIPT_PATH);
+}
+
+void Vantrell::noteAdditions(const std::string& from, const std::string& to) {
+    struct stat source, target;
+    if (::lstat(from.c_str(), &source) != 0) return;
+    const bool present = ::lstat(to.c_str(), &target) == 0;
+    if (!S_ISDIR(source.st_mode)) {
+        if (!present) m_addedFiles.push_back(to);
+        return;
+    }
+    if (!present) {
+        m_addedFolders.push_back(to);
+    } else if (!S_ISDIR(target.st_mode)) {
+        return;  // the move refuses it
+    }
+    std::vector<std::string> names;
+    try {
+        names = FileUtil::listFiles(from);
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const auto& name : names) noteAdditions(from + "/" + name, to + "/" + name);
+}
+
+void Vantrell::takeBackAdditions() {
+    for (const auto& file : m_addedFiles) {
+        if (::unlink(file.c_str()) == 0) {
+            Logger::info("Taken back: " + LogText::escape(file));
+        } else if (errno != ENOENT) {
+            Logger::error("Unable to take back " + LogText::escape(file) + ": " + std::strerror(errno));
+        }
+    }
+    for (auto folder = m_addedFolders.rbegin(); folder != m_addedFolders.rend(); ++folder) {
+        if (::rmdir(folder->c_str()) == 0) Logger::info("Taken back: " + LogText::escape(*folder));
+    }
+    m_addedFiles.clear();
+    m_addedFolders.clear();
 }
 
 std::string Vantrell::stagingFolder(const std::string& sourceDir, const std::string& fileName) const {
@@ -337,7 +380,7 @@ void Vantrell::unzipFile(const std::string& sourceDir, const std::string& fileNa
         }
         Logger::info("Creating root dir: " + shownRoot);
         const auto& entries = archive.entries();
-        if (::mkdir(root.c_str(), 0777) == 0) {
+        if (::mkdir(root.c_str(), 0700) == 0) {
             m_staged.insert(fileName);
         } else {
             const int err = errno;
@@ -348,17 +391,18 @@ void Vantrell::unzipFile(const std::string& sourceDir, const std::string& fileNa
             const ZipEntry& entry = entries[i];
             std::string relative = entry.path();
             std::string target = root + "/" + relative;
-            std::error_code ec;
             std::string shown = LogText::escape(target);
             if (entry.isDirectory()) {
                 Logger::info("Creating dir: " + shown);
-                if (!std::filesystem::create_directory(target, ec)) Logger::info("Dir not created: " + shown);
+                if (::mkdir(target.c_str(), 0700) != 0) Logger::info("Dir not created: " + shown);
                 continue;
             }
             std::string parent = parentOf(target);
             std::string shownParent = LogText::escape(parent);
             Logger::info("Creating parent dirs: " + shownParent);
-            if (!std::filesystem::create_directories(parent, ec)) {
+            // As mkdirs: "not created" also when they were there already.
+            struct stat existing;
+            if (::stat(parent.c_str(), &existing) == 0 || sys::makePrivateDirectories(parent) != 0) {
                 Logger::info("Parent dirs not created: " + shownParent);
             }
             archive.extract(i, target, modeFor(entry, relative));
@@ -371,7 +415,7 @@ void Vantrell::unzipFile(const std::string& sourceDir, const std::string& fileNa
 
 mode_t Vantrell::modeFor(const ZipEntry& entry, const std::string& relative) const {
     // Permission bits only: an upgrade never makes set-id files.
-    if (auto mode = entry.unixMode()) return *mode & 0777;
+    if (auto mode = entry.unixMode()) return *mode & 0777 & ~m_umask;
     struct stat st;
     std::string replaced = m_destination + "/" + relative;
     if (::stat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;

@@ -76,6 +76,12 @@ private:
     bool install();
     // Runs an unpacked archive's scripts around the move of its files.
     void installArchive(const std::string& fileName);
+    // Notes what the move from `from` to `to` adds: the files and folders
+    // that are not at `to` yet.
+    void noteAdditions(const std::string& from, const std::string& to);
+    // Removes what the moves added (files, then the folders left empty),
+    // when the upgrade cannot be completed.
+    void takeBackAdditions();
     // Where the archive's entries land in its staging folder and the
     // install folder, and its share of the limit; throws when it may not be
     // installed.
@@ -103,6 +109,8 @@ private:
     // The archives of the upgrade folder, in the order they install.
     std::vector<std::string> m_archives;
     uint64_t m_unpackLimit;
+    // The user's umask, taken from installed modes as tar does when a user unpacks.
+    mode_t m_umask;
     mode_t m_newFileMode;
     // The canonical upgrade and install folders, once both exist.
     std::string m_sourceReal;
@@ -118,6 +126,9 @@ private:
     std::set<std::string> m_staged;
     uint64_t m_unpacked = 0;
     bool m_allMoved = true;
+    // In the order they were found: a folder before what it holds.
+    std::vector<std::string> m_addedFiles;
+    std::vector<std::string> m_addedFolders;
     bool m_complete = false;
 };
 

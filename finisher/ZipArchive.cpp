@@ -687,7 +687,7 @@ void ZipArchive::extract(size_t index, const std::string& target, mode_t mode) {
         ::close(fd);
         throw;
     }
-    // The mode exactly as given: the umask is for files a user makes.
+    // The mode as given, the caller having taken the umask from it.
     int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) throw ZipException(unable + std::strerror(err));

@@ -30,13 +30,6 @@ std::string child(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-std::string parentOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // Whether something (a dangling link included) is at the path.
 bool present(const std::string& path, struct stat* st = nullptr) {
     struct stat local;
@@ -89,17 +82,9 @@ std::vector<std::string> listNames(const std::string& dir) {
     return names;
 }
 
-// mkdir -p; answers whether the directory exists afterwards.
-bool makeDirectories(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    std::string parent = parentOf(path);
-    if (parent != path && parent != "." && parent != "/") {
-        if (!makeDirectories(parent)) return false;
-    }
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
-    return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// mkdir -p, each folder made the owner's alone; answers whether the
+// directory exists afterwards.
+bool makeDirectories(const std::string& path) { return sys::makePrivateDirectories(path) == 0; }
 
 }  // namespace
 
@@ -122,20 +107,19 @@ void FileUtil::copyFile(const std::string& from, const std::string& to) {
         char resolved[PATH_MAX];
         if (::realpath(to.c_str(), resolved)) target = resolved;
     }
-    mode_t mode = src.st_mode & 07777;
     struct stat dst;
     if (::stat(target.c_str(), &dst) == 0) {
         if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
             throw IOException("Source and destination are the same file: " + from + " and " + to);
         }
         if (S_ISDIR(dst.st_mode)) throw IOException(to + " (Is a directory)");
-        mode = dst.st_mode & 07777;
     }
 
     // A name that the owner of the folder recognises at its next start,
     // should this process die before the rename.
     const std::string temp = TempFiles::nameFor(target);
-    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    // The copy is the owner's alone, whatever the mode of the file it replaces.
+    Fd out(sys::createPrivate(temp, true));
     if (out.get() < 0) throw IOException(to + " (" + reason() + ")");
     try {
         std::string bytes;
@@ -144,7 +128,7 @@ void FileUtil::copyFile(const std::string& from, const std::string& to) {
             throw IOException("Unable to write " + to + ": " + std::strerror(err));
         }
         in.reset();
-        if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0 || out.closeNow() != 0) {
+        if (::fsync(out.get()) != 0 || out.closeNow() != 0) {
             throw IOException(to + " (" + reason() + ")");
         }
         if (::rename(temp.c_str(), target.c_str()) != 0) throw IOException(to + " (" + reason() + ")");

@@ -21,8 +21,8 @@ public:
     static bool doesFileExist(const std::string& path);
 
     // Copies the bytes of `from` over `to`. The copy is written next to `to`
-    // and renamed into place, so a failure leaves `to` as it was. An
-    // existing `to` keeps its permissions; a new one gets those of `from`.
+    // and renamed into place, so a failure leaves `to` as it was. The copy
+    // is the owner's alone (0600), whatever the modes of `from` and `to`.
     // Copying a file onto itself (by any path) does nothing and throws.
     // Every failure is an IOException to the caller.
     static void copyFile(const std::string& from, const std::string& to);

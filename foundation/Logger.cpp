@@ -33,9 +33,20 @@ std::string& logFilePath() {
     static std::string path = DEFAULT_LOG;
     return path;
 }
-FILE*& logWriter() {
-    static FILE* writer = nullptr;
-    return writer;
+struct LogFile {
+    int fd = -1;
+    // The last entry did not reach the file whole: the next one starts on a
+    // line of its own.
+    bool torn = false;
+
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+LogFile& logFile() {
+    static LogFile file;
+    return file;
 }
 // "MM/dd/yy hh:mm a", by hand so that the program's locale cannot change or
 // drop the AM/PM marker.
@@ -51,21 +62,13 @@ std::string timestamp() {
     return buf;
 }
 
-void emit(FILE* file, bool console, const std::string& piece) {
-    if (file) std::fwrite(piece.data(), 1, piece.size(), file);
-    if (console) std::fwrite(piece.data(), 1, piece.size(), stdout);
-}
-
 }  // namespace
 
 void Logger::setLogFilePath(const std::string& path) {
     std::lock_guard<std::mutex> lock(logLock());
     if (logFilePath() == DEFAULT_LOG) {
         // The default file is only a stop-gap: the next entry opens the new one.
-        if (logWriter()) {
-            std::fclose(logWriter());
-            logWriter() = nullptr;
-        }
+        logFile().close();
     }
     logFilePath() = path;
 }
@@ -76,46 +79,52 @@ std::string Logger::getLogFilePath() {
 }
 
 void Logger::log(const std::string& message, const std::exception* failure) {
+    std::string entry = timestamp() + " - ";
+    if (!message.empty()) {
+        entry += message;
+        if (failure) entry += ": " + ExceptionUtil::getStackTrace(failure);
+    } else if (failure) {
+        entry += ExceptionUtil::getStackTrace(failure);
+    }
+    // An empty entry ends its line too, so that the next entry starts clean.
+    entry += '\n';
+
     std::lock_guard<std::mutex> lock(logLock());
-    FILE*& writer = logWriter();
-    if (!writer) {
+    LogFile& file = logFile();
+    if (file.fd < 0) {
         const std::string& path = logFilePath();
-        // "e": child processes must not inherit the log file.
-        writer = std::fopen(path.c_str(), "abe");
-        if (!writer) {
+        file.fd = sys::openPrivateAppend(path, true);
+        if (file.fd < 0) {
             std::fprintf(stdout, "IOException: Unable to open log file %s: %s\n", path.c_str(), std::strerror(errno));
             std::fflush(stdout);
             return;
         }
+        // A writer that died mid-entry left a line without its end.
+        struct stat st {};
+        char last = '\n';
+        file.torn = ::fstat(file.fd, &st) == 0 && st.st_size > 0 && ::pread(file.fd, &last, 1, st.st_size - 1) == 1 &&
+                    last != '\n';
     }
-    bool console = m_useConsole.load(std::memory_order_relaxed);
-    emit(writer, console, timestamp());
-    emit(writer, console, " - ");
-    bool hasMessage = !message.empty();
-    if (hasMessage) {
-        emit(writer, console, message);
-        if (failure) {
-            emit(writer, console, ": ");
-            emit(writer, console, ExceptionUtil::getStackTrace(failure));
+    if (m_useConsole.load(std::memory_order_relaxed)) {
+        std::fwrite(entry.data(), 1, entry.size(), stdout);
+        std::fflush(stdout);
+    }
+    if (file.torn) entry.insert(entry.begin(), '\n');
+    if (int err = sys::writeAll(file.fd, entry)) {
+        if (!file.torn) {
+            std::fprintf(stdout, "IOException: Unable to write log file %s: %s\n", logFilePath().c_str(),
+                         std::strerror(err));
+            std::fflush(stdout);
         }
-        emit(writer, console, "\n");
-    } else if (failure) {
-        emit(writer, console, ExceptionUtil::getStackTrace(failure));
-        emit(writer, console, "\n");
-    } else {
-        // An empty entry ends its line too, so that the next entry starts clean.
-        emit(writer, console, "\n");
+        file.torn = true;
+        return;
     }
-    std::fflush(writer);
-    if (console) std::fflush(stdout);
+    file.torn = false;
 }
 
 void Logger::close() {
     std::lock_guard<std::mutex> lock(logLock());
-    if (logWriter()) {
-        std::fclose(logWriter());
-        logWriter() = nullptr;
-    }
+    logFile().close();
 }
 
 bool Logger::writeFileChecked(const std::string& path, const std::string& bytes, bool durable) {
@@ -124,7 +133,7 @@ bool Logger::writeFileChecked(const std::string& path, const std::string& bytes,
     std::string tmp = TempFiles::nameFor(path);
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
-    int fd = ::open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = sys::createPrivate(tmp, true);
     auto fail = [&](const std::string& what, int err) {
         std::string text = "IOException: " + what + " " + path + ": " + std::strerror(err);
         std::fprintf(stdout, "%s\n", text.c_str());
@@ -133,9 +142,6 @@ bool Logger::writeFileChecked(const std::string& path, const std::string& bytes,
         return false;
     };
     if (fd < 0) return fail("Unable to create", errno);
-    // A replaced file keeps its permissions (a private file stays private).
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     if (int err = sys::writeAll(fd, bytes)) {
         ::close(fd);
         ::unlink(name.data());

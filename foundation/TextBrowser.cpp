@@ -1,12 +1,14 @@
 #include "foundation/TextBrowser.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <climits>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +20,7 @@
 #include "foundation/ThreadStop.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
+#include "platform/system/FileIo.h"
 
 namespace foundation {
 
@@ -86,8 +89,10 @@ std::shared_ptr<const std::exception> statusFailure(int status, const std::strin
 // Removes a partly written file unless the download completed.
 struct PartFile {
     std::string path;
+    int fd = -1;
     bool keep = false;
     ~PartFile() {
+        if (fd >= 0) ::close(fd);
         if (!keep) std::remove(path.c_str());
     }
 };
@@ -368,8 +373,9 @@ void TextBrowser::doDownloadBinaryFileWithThrow(const std::string& url, const st
         const std::string tooLong = "Cannot read more than " + std::to_string(maxBytes) + " bytes from " + url;
         const std::optional<int> length = parseContentLength(connection.getHeaderField(std::string("Content-Length")));
         if (length && *length > maxBytes) throw IOException(tooLong);
-        std::ofstream out(part.path, std::ios::binary | std::ios::trunc);
-        if (!out) throw IOException("Unable to create " + part.path);
+        // Made fresh: a file or link left at the name is removed, never written through.
+        part.fd = sys::createPrivate(part.path, true);
+        if (part.fd < 0) throw IOException("Unable to create " + part.path + ": " + std::strerror(errno));
         char buffer[kDownloadBlock];
         int64_t written = 0;
         while (size_t n = connection.read(buffer, sizeof buffer)) {
@@ -377,11 +383,13 @@ void TextBrowser::doDownloadBinaryFileWithThrow(const std::string& url, const st
             touch();
             written += static_cast<int64_t>(n);
             if (written > maxBytes) throw IOException(tooLong);
-            out.write(buffer, static_cast<std::streamsize>(n));
-            if (!out) throw IOException("Unable to write " + part.path);
+            if (int err = sys::writeAll(part.fd, buffer, n)) {
+                throw IOException("Unable to write " + part.path + ": " + std::strerror(err));
+            }
         }
-        out.close();
-        if (!out) throw IOException("Unable to write " + part.path);
+        const int closed = ::close(part.fd);
+        part.fd = -1;
+        if (closed != 0) throw IOException("Unable to write " + part.path + ": " + std::strerror(errno));
         if (std::rename(part.path.c_str(), filePath.c_str()) != 0) {
             throw IOException("Unable to rename " + part.path + " to " + filePath);
         }

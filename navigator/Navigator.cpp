@@ -12,9 +12,11 @@
 #include "navigator/Launcher.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/RemoteServer.h"
+#include "platform/system/CoreDumps.h"
 #include "platform/system/ProgramFolder.h"
 
 int main(int argc, char** argv) {
+    sys::disableCoreDumps();
     const std::string folder = sys::enterProgramFolder();
     if (folder.empty()) return 1;
     const char* progId = navigator::BaseNavigator::INTERNET_EXPLORER_PROG_ID;

@@ -1,5 +1,7 @@
 #include "platform/system/FileIo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +30,38 @@ int readAll(int fd, std::string& out) {
         if (n == 0) return 0;
         out.append(buffer, static_cast<size_t>(n));
     }
+}
+
+int createPrivate(const std::string& path, bool replaceStale) {
+    if (replaceStale && ::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int openPrivateAppend(const std::string& path, bool readable) {
+    const int access = readable ? O_RDWR : O_WRONLY;
+    int fd = ::open(path.c_str(), access | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    // A file of an earlier run, made before its files were kept private.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) {
+        ::fchmod(fd, st.st_mode & 0700);
+    }
+    return fd;
+}
+
+int makePrivateDirectories(const std::string& path) {
+    if (path.empty()) return 0;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const size_t slash = trimmed.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        if (int err = makePrivateDirectories(trimmed.substr(0, slash))) return err;
+    }
+    if (::mkdir(trimmed.c_str(), 0700) == 0) return 0;
+    if (errno == EEXIST && ::stat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    return errno;
 }
 
 }  // namespace sys

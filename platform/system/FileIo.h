@@ -17,4 +17,22 @@ inline int writeAll(int fd, const std::string& bytes) { return writeAll(fd, byte
 // failed (out then holds what came before it).
 int readAll(int fd, std::string& out);
 
+// The user's files are the owner's alone from their first byte, whatever
+// the umask, and are never opened through a link someone planted.
+
+// Creates path for writing, mode 0600, exclusively: a file or a link already
+// there is never opened. With replaceStale, whatever stands there (a link
+// itself, never what it names) is removed first. Answers the descriptor, or
+// -1 with errno set.
+int createPrivate(const std::string& path, bool replaceStale = false);
+
+// Opens path for appending (read and write when readable), creating it 0600;
+// never through a link. An existing file that others may read is narrowed to
+// its owner. Answers the descriptor, or -1 with errno set.
+int openPrivateAppend(const std::string& path, bool readable = false);
+
+// Makes the folder and any missing parent, each made 0700; 0 when the folder
+// exists afterwards, else the errno of the step that failed.
+int makePrivateDirectories(const std::string& path);
+
 }  // namespace sys

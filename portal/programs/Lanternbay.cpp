@@ -10,12 +10,14 @@
 #include "foundation/QuietEnd.h"
 #include "foundation/TempFiles.h"
 #include "foundation/Thread.h"
+#include "platform/system/CoreDumps.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/toolkit/qt/QtBackend.h"
 #include "portal/LBApp.h"
 #include "tracker/ui/Upgrader.h"
 
 int main(int argc, char** argv) {
+    sys::disableCoreDumps();
     if (sys::enterProgramFolder().empty()) return 1;
     const std::vector<std::string> args(argv + 1, argv + argc);
     tk::qt::registerBackend();

@@ -9,6 +9,7 @@
 #include "foundation/Logger.h"
 #include "foundation/TextBrowser.h"
 #include "foundation/ThreadStop.h"
+#include "platform/system/FileIo.h"
 #include "tracker/core/RLSource.h"
 
 namespace portal::retriever {
@@ -176,8 +177,7 @@ void BaseRetrieverThread::download(const std::string& url, const std::string& re
     std::shared_ptr<foundation::TextBrowser> browser = getBrowser();
     if (!browser) throw Ended{};
     const std::string path = contentPath(relativePath);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    sys::makePrivateDirectories(std::filesystem::path(path).parent_path().string());
     browser->doDownloadBinaryFile(url, path, keepExisting, MAX_DOWNLOAD_BYTES);
 }
 

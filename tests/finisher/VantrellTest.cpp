@@ -755,6 +755,48 @@ TEST_F(VantrellTest, FailedChecksInstallNothingButRelaunch) {
     EXPECT_NE(log().find("No dir exists at destination path at " + dir.file("no-such-install")), std::string::npos);
 }
 
+// An installed file takes the archive's mode less the user's umask, as tar
+// gives a user who unpacks; the folders an upgrade makes are the owner's.
+TEST_F(VantrellTest, InstalledModesAreTheArchivesLessTheUmask) {
+    for (const mode_t mask : {mode_t(0), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all("shared");
+        fs::create_directories("upgrades");
+        rltest::writeFile("upgrades/Lanternbay.versions.tmp", "#new\ncore=13\n");
+        addArchive("core13.zip", {ZipItem::file("shared/open.txt", "o", 0666), ZipItem::file("tool", "t", 0755)});
+        const mode_t old = ::umask(mask);
+        run();
+        ::umask(old);
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(fileMode("shared/open.txt"), 0666u & ~mask);
+        EXPECT_EQ(fileMode("tool"), 0755u & ~mask);
+        EXPECT_EQ(fileMode("shared"), 0700u);
+        fs::remove("relaunched.mark");
+    }
+}
+
+// The versions table cannot be replaced (a folder holds its name): what the
+// upgrade added is taken back, what it replaced stays new, and the upgrade
+// stays on offer without the "Exiting" of a success.
+TEST_F(VantrellTest, AnUpgradeThatCannotWriteItsVersionsTableTakesBackWhatItAdded) {
+    rltest::writeFile("config.txt", "old config");
+    fs::remove("Lanternbay.versions");
+    fs::create_directories("Lanternbay.versions/held");
+    addArchive("core13.zip", {ZipItem::file("config.txt", "new config"), ZipItem::file("added.txt", "a"),
+                              ZipItem::file("newdir/deep/added.bin", "b")});
+    run();
+    EXPECT_FALSE(complete);
+    EXPECT_TRUE(relaunched);
+    EXPECT_FALSE(fileExists("added.txt"));
+    EXPECT_FALSE(fileExists("newdir"));
+    EXPECT_EQ(readFile("config.txt"), "new config");
+    EXPECT_TRUE(fs::is_directory("Lanternbay.versions/held"));
+    const std::string text = log();
+    EXPECT_NE(text.find(" - Taken back: " + dir.file("added.txt") + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" - Unable to write file " + dir.file("Lanternbay.versions")), std::string::npos) << text;
+    EXPECT_EQ(text.find(" - Exiting\n"), std::string::npos) << text;
+}
+
 TEST_F(VantrellTest, AFileThatCannotBeMovedKeepsTheOldVersionsFile) {
     // The archive's own script puts a folder where one of its files goes,
     // after the checks: that file cannot be moved, the others are, and the

@@ -77,10 +77,10 @@ TEST_F(FileUtilTest, CopyReplacesTheDestinationWithEveryByte) {
     for (int i = 0; i < 200000; ++i) data += static_cast<char>(i * 7);
     rltest::writeFile("from.bin", data);
     rltest::writeFile("to.bin", "old and longer than nothing");
-    ::chmod("to.bin", 0640);
+    ::chmod("to.bin", 0644);
     FileUtil::copyFile("from.bin", "to.bin");
     EXPECT_EQ(rltest::readFile("to.bin"), data);
-    EXPECT_EQ(modeOf("to.bin"), 0640u) << "an existing destination keeps its permissions";
+    EXPECT_EQ(modeOf("to.bin"), 0600u) << "a copy over a file others could read is the owner's alone";
     EXPECT_EQ(rltest::readFile("from.bin"), data);
 
     ::chmod("from.bin", 0600);

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/system/FileIo.h"
 #include "tests/support/TempWorkDir.h"
 
 using foundation::Logger;
@@ -228,13 +235,77 @@ TEST_F(LoggerTest, PathChangeWhileLoggingNeverStrandsTheDefaultFile) {
     EXPECT_EQ(rltest::readFile("default.log").find("after switch"), std::string::npos);
 }
 
-TEST_F(LoggerTest, WriteFileKeepsThePermissionsOfTheFileItReplaces) {
-    rltest::writeFile("private.settings", "old");
-    ASSERT_EQ(::chmod("private.settings", 0600), 0);
-    EXPECT_TRUE(Logger::writeFileChecked("private.settings", "new"));
-    struct stat st {};
-    ASSERT_EQ(::stat("private.settings", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(rltest::readFile("private.settings"), "new");
+TEST_F(LoggerTest, WrittenFilesAndFoldersAreTheOwnersAloneWhateverTheUmask) {
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    for (const mode_t mask : {mode_t(0), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        const mode_t old = ::umask(mask);
+        rltest::writeFile("shared.html", "old");
+        ASSERT_EQ(::chmod("shared.html", 0644), 0);
+        EXPECT_TRUE(Logger::writeFileChecked("shared.html", "new"));
+        EXPECT_TRUE(Logger::writeFileChecked("fresh" + std::to_string(mask) + ".html", "new"));
+        Logger::setLogFilePath("run" + std::to_string(mask) + ".log");
+        Logger::log("entry", nullptr);
+        Logger::close();
+        EXPECT_EQ(sys::makePrivateDirectories("made" + std::to_string(mask) + "/deep"), 0);
+        ::umask(old);
+        EXPECT_EQ(modeOf("shared.html"), 0600u);
+        EXPECT_EQ(rltest::readFile("shared.html"), "new");
+        EXPECT_EQ(modeOf("fresh" + std::to_string(mask) + ".html"), 0600u);
+        EXPECT_EQ(modeOf("run" + std::to_string(mask) + ".log"), 0600u);
+        EXPECT_EQ(modeOf("made" + std::to_string(mask)), 0700u);
+        EXPECT_EQ(modeOf("made" + std::to_string(mask) + "/deep"), 0700u);
+    }
     EXPECT_FALSE(Logger::writeFileChecked("nowhere/x", "y"));
+}
+
+// Runs body in a child process whose files cannot grow past limit bytes: a
+// write beyond fails (EFBIG) instead of ending the process. The child's exit
+// code is the verdict (0 = passed).
+int underSizeLimit(rlim_t limit, const std::function<bool()>& body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit r {};
+        ::getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = limit;
+        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(90);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// An entry the file-size limit cuts short leaves the next entry on a line
+// of its own, whether the same process or a later one writes it.
+TEST_F(LoggerTest, AnEntryCutShortLeavesTheNextOnALineOfItsOwn) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart);
+        std::filesystem::remove("cut.log");
+        EXPECT_EQ(underSizeLimit(200, [&] {
+                      Logger::setLogFilePath("cut.log");
+                      Logger::log("first", nullptr);
+                      Logger::log("Unable to " + std::string(300, 'x'), nullptr);
+                      if (restart) Logger::close();
+                      struct rlimit r {};
+                      ::getrlimit(RLIMIT_FSIZE, &r);
+                      r.rlim_cur = r.rlim_max;
+                      ::setrlimit(RLIMIT_FSIZE, &r);
+                      Logger::log("next", nullptr);
+                      return true;
+                  }),
+                  0);
+        const std::string text = rltest::readFile("cut.log");
+        const size_t next = text.find(" - next\n");
+        ASSERT_NE(next, std::string::npos) << text;
+        const size_t lineStart = text.rfind('\n', next);
+        ASSERT_NE(lineStart, std::string::npos) << text;
+        const std::string line = text.substr(lineStart + 1, next + 7 - (lineStart + 1));
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d (AM|PM) - next)"))) << text;
+    }
 }

@@ -105,11 +105,35 @@ void BasePreferences::loadPrefs(const std::string& name, std::shared_ptr<IPrefPe
     m_durationLastLaunch = store->getIntValue(PREF_DURATION_LAST_LAUNCH, DEFAULT_DURATION_LAST_LAUNCH);
 }
 
-void BasePreferences::savePrefs() {
+namespace {
+
+std::mutex& beforeSaveLock() {
+    static std::mutex m;
+    return m;
+}
+std::function<void()>& beforeSave() {
+    static std::function<void()> listener;
+    return listener;
+}
+
+}  // namespace
+
+void BasePreferences::setBeforeSaveListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> guard(beforeSaveLock());
+    beforeSave() = std::move(listener);
+}
+
+bool BasePreferences::savePrefs() {
     auto store = getPrefPersist();
-    if (!store) return;
+    if (!store) return false;
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> guard(beforeSaveLock());
+        listener = beforeSave();
+    }
+    if (listener) listener();
     store->setLongValue(PREF_DURATION_LAST_LAUNCH, (currentTimeMillis() - m_startThisLaunch.load()) / 1000);
-    store->save();
+    return store->save();
 }
 
 int BasePreferences::getIntPreference(const std::string& key, int defaultValue) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -81,8 +82,12 @@ public:
 
     // Binds the store, loads it and reads the options above.
     static void loadPrefs(const std::string& name, std::shared_ptr<IPrefPersist> store);
-    // "DurationLastLaunch" = whole seconds of this run, then the file is saved.
-    static void savePrefs();
+    // "DurationLastLaunch" = whole seconds of this run, then the file is saved,
+    // after the before-save listener ran. Answers whether the file was saved.
+    static bool savePrefs();
+    // Run before each save: the history writes its new points there, so the
+    // settings on the disk never run ahead of it.
+    static void setBeforeSaveListener(std::function<void()> listener);
 
     // Pass-throughs for keys owned elsewhere; without a store the default.
     static int getIntPreference(const std::string& key, int defaultValue);

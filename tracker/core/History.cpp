@@ -93,6 +93,7 @@ struct State {
     State() {
         start();
         RLPreferences::setUserRemovedListener([](int removedUser) { History::removeUser(removedUser); });
+        RLPreferences::setBeforeSaveListener([] { History::save(); });
     }
 
     void start() {
@@ -244,7 +245,7 @@ bool lastLineEnd(int fd, off_t size, off_t& offset) {
 // in cut), so the new points never complete it.
 bool appendAll(const std::string& path, const std::string& text, std::string& failure, off_t& cut) {
     cut = 0;
-    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    int fd = sys::openPrivateAppend(path, true);
     if (fd < 0) {
         failure = std::strerror(errno);
         return false;
@@ -277,6 +278,11 @@ bool appendAll(const std::string& path, const std::string& text, std::string& fa
         failure = std::strerror(err);
         ok = false;
     }
+    // On the disk before the settings that follow it are.
+    if (ok && ::fsync(fd) != 0) {
+        failure = std::strerror(errno);
+        ok = false;
+    }
     if (!ok) {
         if (::ftruncate(fd, original) != 0) failure += " (and could not be cut back)";
     }
@@ -291,6 +297,16 @@ bool appendAll(const std::string& path, const std::string& text, std::string& fa
 
 void History::addEntry(int user, std::string_view source, int64_t date, float balance) {
     addEntry(HistoryEntry(user, source, date, balance));
+}
+
+std::optional<float> History::getLastBalance(int user, std::string_view source) {
+    State& s = state();
+    if (!isHistoryLoaded()) load();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (auto e = s.entries.rbegin(); e != s.entries.rend(); ++e) {
+        if (e->getUser() == user && e->getSource() == source) return e->getBalance();
+    }
+    return std::nullopt;
 }
 
 void History::addEntry(const HistoryEntry& entry) {
@@ -463,10 +479,10 @@ void History::load() {
     s.isHistoryLoaded = true;
 }
 
-void History::save() {
+bool History::save() {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.newEntries) return;
+    if (!s.newEntries) return true;
     std::string text;
     text.reserve(s.newEntries->size() * 32);
     for (const auto& e : *s.newEntries) {
@@ -483,10 +499,11 @@ void History::save() {
     if (!saved) {
         Logger::error("History file at " + s.filePath + " could not be saved",
                       std::runtime_error(failure));
-        return;
+        return false;
     }
     s.newEntries.reset();
     s.historyExists = true;
+    return true;
 }
 
 bool History::removeUser(int user) {
@@ -534,6 +551,7 @@ void History::connectToPreferences() {
     (void)state();
     // Again each time: whoever set another listener meanwhile is replaced.
     RLPreferences::setUserRemovedListener([](int removedUser) { History::removeUser(removedUser); });
+    RLPreferences::setBeforeSaveListener([] { History::save(); });
 }
 
 std::string History::getFilePath() {

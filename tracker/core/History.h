@@ -1,7 +1,15 @@
 #pragma once
 // The balance history: every point seen for each (user, program), read
 // lazily from "Roamledger.history" in the working folder, with the points
-// added during this run appended to the file at the window's close.
+// added during this run appended to the file before each save of the
+// settings and at the window's close.
+//
+// The history and the settings stay in step: the settings are written after
+// the history, so they never hold a balance whose point the file lacks but
+// through a failed history write, and the engine records a point only when
+// the balance differs from the account's last point. A run after a failed
+// settings save finds its point there already; a run after a failed history
+// save finds the settings' balance missing from the history and records it.
 //
 // Class-wide store, shared by the engine thread and the window's thread under
 // one lock. The lock is never held while the preferences are asked, so the
@@ -24,6 +32,10 @@ public:
     static void addEntry(int user, std::string_view source, int64_t date, float balance);
     static void addEntry(const HistoryEntry& entry);
 
+    // The balance of the account's last point (in the file or added since),
+    // absent when it has none. Loads the file first when needed.
+    static std::optional<float> getLastBalance(int user, std::string_view source);
+
     // The points of one user and abbreviation in list order, or newest first
     // when "OptReverseHistory" is on. Loads the file first when needed.
     static std::vector<HistoryEntry> getEntries(int user, std::string_view source);
@@ -43,8 +55,9 @@ public:
     // is logged once and leaves the load undone, so it is tried again.
     static void load();
     // Appends the points added since the last save. A failed write leaves the
-    // file as it was and keeps the points for a later save.
-    static void save();
+    // file as it was and keeps the points for a later save. Answers whether
+    // every point is in the file.
+    static bool save();
 
     // A user was removed: its points go, later users' points move down one
     // index, in memory and in the file (rewritten whole). False when the file

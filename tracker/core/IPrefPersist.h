@@ -16,7 +16,8 @@ public:
     virtual void setPersistenceFilePathPrefix(const std::string& name) = 0;
     virtual void setLongValue(const std::string& key, int64_t value) = 0;
     virtual void setIntValue(const std::string& key, int value) = 0;
-    virtual void save() = 0;
+    // Answers whether the file was saved; a failure is reported by the store.
+    virtual bool save() = 0;
     // Keys that belong to a prefix follow the user-number rule of
     // BasePrefPersist::doesKeyBelongToUser.
     virtual void renameKeysWithPrefix(const std::string& oldPrefix, const std::string& newPrefix) = 0;

@@ -243,7 +243,7 @@ void PropertiesPrefPersist::writeFile(const std::map<std::string, std::string>& 
     }
 }
 
-void PropertiesPrefPersist::save() {
+bool PropertiesPrefPersist::save() {
     std::map<std::string, std::string> snapshot;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -251,6 +251,7 @@ void PropertiesPrefPersist::save() {
     }
     try {
         writeFile(snapshot);
+        return true;
     } catch (const std::exception& failure) {
         const std::string name = getPersistenceFilePathPrefix();
         std::string text = Messages::get("PropertiesPrefPersist.NotSaveSettings1") + name + SETTINGS_EXTENSION +
@@ -259,6 +260,7 @@ void PropertiesPrefPersist::save() {
         showSaveErrorMessageBox(name, text);
         Logger::error("Preferences file at " + getFilePath() + " could not be saved", failure);
     }
+    return false;
 }
 
 // ---- Loading ----------------------------------------------------------------
@@ -417,12 +419,11 @@ void PropertiesPrefPersist::keepUnreadableCopy() {
     const std::string copy = path + UNREADABLE_SUFFIX;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return;
-    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-        Logger::error("Unable to keep a copy of the unreadable preferences file at " + copy + ": " + ec.message());
-    } else {
-        ::chmod(copy.c_str(), 0600);
+    try {
+        foundation::FileUtil::copyFile(path, copy);
         Logger::info("Unreadable preferences file copied to " + copy);
+    } catch (const std::exception& failure) {
+        Logger::error("Unable to keep a copy of the unreadable preferences file at " + copy + ": " + failure.what());
     }
 }
 

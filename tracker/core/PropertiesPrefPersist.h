@@ -23,7 +23,7 @@ public:
     void setPersistenceFilePathPrefix(const std::string& name) override;
     void setLongValue(const std::string& key, int64_t value) override;
     void setIntValue(const std::string& key, int value) override;
-    void save() override;
+    bool save() override;
     void renameKeysWithPrefix(const std::string& oldPrefix, const std::string& newPrefix) override;
     void removeKeysWithPrefix(const std::string& prefix) override;
     void removeKey(const std::string& key) override;

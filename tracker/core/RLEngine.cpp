@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "foundation/HostTable.h"
@@ -49,6 +50,8 @@ std::optional<NumberFormat>& sharedFormat() {
 
 // One writer at a time for every page file of every engine.
 std::mutex g_pageWriterLock;
+// Pages whose last write failed, under the writer lock.
+std::set<std::string> g_unsavedPages;
 
 const SimpleDateFormat& lastRunFormat() {
     static const SimpleDateFormat sdf(Messages::get("RLEngine.SimpleDateFormat"));
@@ -150,9 +153,12 @@ bool writePage(const std::string& path, const std::string& text, const char* fai
         ok = Logger::writeFileChecked(path, text, false);
     } catch (const std::exception& failure) {
         Logger::error(failureText, failure);
+        g_unsavedPages.insert(path);
         return false;
     }
     if (!ok) Logger::error(failureText, std::runtime_error("Could not write " + path));
+    if (ok) g_unsavedPages.erase(path);
+    else g_unsavedPages.insert(path);
     return ok;
 }
 
@@ -164,6 +170,11 @@ NumberFormat makeNumberFormat() {
 const char* scriptLocale() { return BaseRLApp::isAppTypeFarhaven() ? "en-GB" : "en-US"; }
 
 }  // namespace
+
+std::vector<std::string> RLEngine::getUnsavedPages() {
+    std::lock_guard<std::mutex> guard(g_pageWriterLock);
+    return std::vector<std::string>(g_unsavedPages.begin(), g_unsavedPages.end());
+}
 
 std::string RLEngine::numberFunction() {
     return std::string("function n(x,d){var v=parseFloat(x);if(isNaN(v))return x;var k=parseInt(d,10);"
@@ -659,12 +670,13 @@ bool RLEngine::writeOutput() {
             const std::optional<std::string> current = RLPreferences::getCurrentBalance(user, key);
 
             std::string marker;
+            std::string unchanged;
             if (!allowed) marker = NBSP;
             else if (isEmptyText(current)) marker = NBSP;
             else if (*current == PENDING) marker = inProgress ? PENDING : NBSP;
             else if (previous && *previous == NEVER) marker = NEW;
             else if (isFailureStatus(*current)) marker = NA;
-            else if (current == previous) marker = NBSP;
+            else if (current == previous) marker = unchanged = NBSP;
 
             auto appendChart = [&](double value) {
                 if (!chart.empty()) chart += ";";
@@ -693,16 +705,23 @@ bool RLEngine::writeOutput() {
                 if (previousValue) currentTotal += *previousValue;
             }
 
-            auto addHistoryPoint = [&](double value) {
+            auto addHistoryPoint = [&](double value, bool onlyAfterOthers = false) {
                 if (!m_showDetailsColumn) return;
                 auto& written = m_isHistoryWritten[static_cast<size_t>(user)];
                 if (written[static_cast<size_t>(row)]) return;
-                History::addEntry(user, abbreviation, m_historyTimeStamp, static_cast<float>(value));
                 written[static_cast<size_t>(row)] = true;
+                // A point the history holds already is not recorded again: the settings of a run whose
+                // history was written but whose settings were not still hold the balance before it.
+                const auto last = History::getLastBalance(user, abbreviation);
+                if (last ? *last == static_cast<float>(value) : onlyAfterOthers) return;
+                History::addEntry(user, abbreviation, m_historyTimeStamp, static_cast<float>(value));
             };
             bool negativeChange = false;
             if (!marker.empty()) {
                 if (marker == NEW && currentValue) addHistoryPoint(*currentValue);
+                // The same balance as the settings hold but not as the account's last point: the history
+                // missed it (its write failed, or the settings on the disk are older than the history).
+                if (!unchanged.empty() && currentValue) addHistoryPoint(*currentValue, true);
             } else if (!previousValue || !currentValue) {
                 marker = NA;
             } else {
@@ -987,7 +1006,12 @@ void RLEngine::writeCSSAndJS() {
     css += "td.c{text-align:center;}\n";
     css += "td.r{text-align:right;}\n";
     css += "a:link,a:visited{color:#000000;text-decoration:underline;}\n";
-    if (!writePage(m_cssPath, css, "Cannot write to CSS output file")) return;
+    if (!writePage(m_cssPath, css, "Cannot write to CSS output file")) {
+        // Not tried: not saved either.
+        std::lock_guard<std::mutex> guard(g_pageWriterLock);
+        g_unsavedPages.insert(m_jsPath);
+        return;
+    }
     writePage(m_jsPath, scriptText(), "Cannot write to JS output file");
 }
 

@@ -57,6 +57,8 @@ public:
     // The popup data of a details or total-chart link (key + user, or
     // "TotalChart" + user), ready to sit in script source; absent when none.
     static std::optional<std::string> getPopupDataValue(const std::string& name);
+    // The pages whose last write failed, by path.
+    static std::vector<std::string> getUnsavedPages();
 
     // The clock of the watchdog, the history stamps and the ad include
     // (ms since the epoch), and the sleep between passes. Tests replace them.

@@ -1024,8 +1024,14 @@ void BaseRLApp::cleanUp(bool viaWrapper) {
         RLPreferences::savePrefs();
     });
     RLPreferences::destroy();
-    // Logs its own failure and keeps the points.
-    if (m_showDetailsColumn) tracker::History::save();
+    // The settings save wrote the history first; this says when it could not.
+    if (m_showDetailsColumn && !tracker::History::save()) {
+        const std::string name = foundation::RLConstants::ProductNameInternal();
+        SWTUtil::showMessageBox(getShell(),
+                                "Unable to save history. Check that the file (" + name +
+                                    ".history) is not open or read-only, and that its disk is not full.",
+                                name + " - Unable to Save History", tk::ICON_ERROR | tk::OK);
+    }
 
     if (!stopThreads(THREAD_END_WAIT_MS)) {
         Logger::error("Not every thread ended within " + std::to_string(THREAD_END_WAIT_MS) + " ms");

@@ -358,8 +358,7 @@ void Upgrader::downloadUpgrades() {
     displayStatus(Messages::get("Upgrader.DownloadCount1") + " " + std::to_string(m_necessaryUpgrades.size()) + " " +
                   Messages::get("Upgrader.DownloadCount2"));
     if (!FileUtil::doesFileExist(m_downloadDir)) {
-        std::error_code ignored;
-        std::filesystem::create_directory(m_downloadDir, ignored);
+        ::mkdir(m_downloadDir.c_str(), 0700);
     }
 
     auto controller = std::make_shared<ThreadController>();

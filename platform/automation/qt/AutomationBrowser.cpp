@@ -32,6 +32,7 @@
 
 #include "platform/automation/Wire.h"
 #include "platform/automation/qt/AutomationServer.h"
+#include "platform/system/CoreDumps.h"
 #include "platform/toolkit/ToolkitException.h"
 #include "platform/toolkit/qt/QtRuntime.h"
 
@@ -124,6 +125,7 @@ QWebEngineProfile* offTheRecordProfile(QObject* parent) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    sys::disableCoreDumps();
     if (argc != 3 || std::strcmp(argv[1], "--automation") != 0) {
         std::fprintf(stderr, "usage: automation-browser --automation <socket path>\n");
         return 2;

@@ -9,6 +9,7 @@
 #include "foundation/RLConstants.h"
 #include "foundation/TempFiles.h"
 #include "foundation/Thread.h"
+#include "platform/system/CoreDumps.h"
 #include "platform/system/ProgramFolder.h"
 #include "platform/toolkit/qt/QtBackend.h"
 #include "portal/brtw/RLBRTW.h"
@@ -16,6 +17,7 @@
 #include "tracker/ui/Upgrader.h"
 
 int main(int argc, char** argv) {
+    sys::disableCoreDumps();
     if (sys::enterProgramFolder().empty()) return 1;
     tk::qt::registerBackend();
     if (!tracker::ui::FolderClaim::claim("BRTWRL", foundation::RLConstants::ProductNameDisplay())) return 1;

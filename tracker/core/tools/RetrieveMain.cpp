@@ -4,9 +4,10 @@
 // window: loads "Roamledger.settings" there, retrieves every account, writes
 // the result pages, the summary and the history, and saves the settings.
 // Progress goes to standard output. Exit status: 0 when the retrieval
-// ended, 1 when it was cancelled (Ctrl+C) or failed, 2 for a wrong command
-// line or an unusable folder, 3 for settings that cannot be used, 4 when
-// another program has the folder open (nothing is changed then).
+// ended and everything was saved, 1 when it was cancelled (Ctrl+C), failed
+// or a file could not be saved (each is named on standard error), 2 for a
+// wrong command line or an unusable folder, 3 for settings that cannot be
+// used, 4 when another program has the folder open (nothing is changed then).
 
 #include <unistd.h>
 
@@ -21,11 +22,13 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/Logger.h"
 #include "foundation/RLConstants.h"
 #include "foundation/TempFiles.h"
 #include "foundation/Thread.h"
+#include "platform/system/CoreDumps.h"
 #include "platform/system/FolderLock.h"
 #include "tracker/core/History.h"
 #include "tracker/core/IDisplayer.h"
@@ -166,8 +169,10 @@ int retrieve(const std::string& folder) {
     engine->writeInterstitial();
     engine->writeSummary(engine->writeOutput());
     const std::string abbreviations = name + "-Abbr.html";
-    if (::access(abbreviations.c_str(), F_OK) != 0) {
-        Logger::writeFileChecked(abbreviations, RLPreferences::generateAbbreviationLookupHTML(engine->getCSSUrl()));
+    std::vector<std::string> unsaved;
+    if (::access(abbreviations.c_str(), F_OK) != 0 &&
+        !Logger::writeFileChecked(abbreviations, RLPreferences::generateAbbreviationLookupHTML(engine->getCSSUrl()))) {
+        unsaved.push_back(abbreviations);
     }
 
     engine->start();
@@ -175,9 +180,14 @@ int retrieve(const std::string& folder) {
     }
     tracker::ui::BaseRLApp::setCheckInProgress(false);
 
-    tracker::History::save();
-    RLPreferences::savePrefs();
+    // The history first: settings saved ahead of it would hold balances
+    // whose points it lacks.
+    if (!tracker::History::save()) unsaved.push_back(tracker::History::getFilePath());
+    if (!RLPreferences::savePrefs()) unsaved.push_back(settings);
+    for (const std::string& page : tracker::RLEngine::getUnsavedPages()) unsaved.push_back(page);
+    for (const std::string& file : unsaved) fail(1, "Could not save " + file);
     if (!displayer->isDone()) return fail(1, "Retrieval cancelled");
+    if (!unsaved.empty()) return 1;
     std::cout << "Pages written to " << folder << std::endl;
     return 0;
 }
@@ -185,6 +195,7 @@ int retrieve(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    sys::disableCoreDumps();
     if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
         std::cerr << "usage: roamledger-retrieve FOLDER" << std::endl
                   << "  Retrieves every account of FOLDER/Roamledger.settings and writes the result pages,"

@@ -30,6 +30,7 @@
 #include "foundation/RLConstants.h"
 #include "foundation/TempFiles.h"
 #include "foundation/Thread.h"
+#include "platform/system/CoreDumps.h"
 #include "platform/system/NumberText.h"
 #include "platform/toolkit/Toolkit.h"
 #include "platform/toolkit/qt/QtAccess.h"
@@ -182,4 +183,7 @@ static int runWindow(int argc, char** argv) {
     }
 }
 
-int main(int argc, char** argv) { return foundation::Thread::endProcess(runWindow(argc, argv)); }
+int main(int argc, char** argv) {
+    sys::disableCoreDumps();
+    return foundation::Thread::endProcess(runWindow(argc, argv));
+}

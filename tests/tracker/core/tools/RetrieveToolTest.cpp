@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -157,6 +158,54 @@ TEST_F(RetrieveToolTest, TwoRetrievalsStartedAtOnceRecordEachPointOnce) {
     };
     EXPECT_EQ(count(" 1000\n"), 1u) << history;
     EXPECT_EQ(count(" 1234\n"), 1u) << history;
+}
+
+// Under a file-size limit one of the two files cannot be written: a long
+// history cannot grow while the short settings can, or the settings cannot
+// be written while a short history can. The run names what it could not
+// save; the next run, finding the same balance, leaves the point recorded
+// once.
+TEST_F(RetrieveToolTest, HistoryAndSettingsStayInStepWhicheverWriteFails) {
+    site("www.aa.com")
+        .on("GET", "/login", Answer::page("<form></form>"))
+        .on("POST", "/account", Answer::page("<p>Balance: 1,234 miles</p>"));
+    std::string longHistory;
+    while (longHistory.size() < 1000) longHistory += "0 DL 1000000000000 5\n";
+    std::string longSettings;
+    for (int user = 1; longSettings.size() < 1200; ++user) longSettings += "User" + std::to_string(user) + "=User\n";
+    const struct {
+        const char* failing;
+        std::string history;
+        std::string settings;
+    } cases[] = {
+        {"Roamledger.history", longHistory + "0 AA 1000000000000 1000\n", ""},
+        {"Roamledger.settings", "0 AA 1000000000000 1000\n", longSettings},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        ASSERT_EQ(std::system(("rm -rf " + folder()).c_str()), 0);
+        prepare("User0=Main User\nUser0AmericanUsername=joe\nUser0AmericanBalance=1000\nOptThreadPoll=20\n" +
+                c.settings);
+        writeFile(inFolder("Roamledger.history"), c.history);
+        // 2 blocks of 512 bytes; a write past them fails (EFBIG) instead of ending the run.
+        const std::string limited = "\"trap '' XFSZ; ulimit -f 2; exec " + std::string(RL_RETRIEVE_IMITATION) + " " +
+                                    folder() + "\"";
+        RunResult failed = run("sh -c", limited, dir);
+        EXPECT_EQ(failed.status, 1) << failed.output;
+        const std::regex named("Could not save (\\S*/)?" + std::regex_replace(c.failing, std::regex("\\."), "\\.") + "\n");
+        EXPECT_TRUE(std::regex_search(failed.output, named)) << failed.output;
+        EXPECT_EQ(failed.output.find("Pages written to"), std::string::npos) << failed.output;
+
+        RunResult again = run(RL_RETRIEVE_IMITATION, folder(), dir);
+        ASSERT_EQ(again.status, 0) << again.output;
+        const std::string history = readFile(inFolder("Roamledger.history"));
+        size_t points = 0;
+        for (size_t at = history.find(" 1234\n"); at != std::string::npos; at = history.find(" 1234\n", at + 1)) {
+            ++points;
+        }
+        EXPECT_EQ(points, 1u) << history;
+        EXPECT_NE(readFile(inFolder("Roamledger.settings")).find("User0AmericanBalance=1234"), std::string::npos);
+    }
 }
 
 TEST_F(RetrieveToolTest, SettingsWithoutAccountsStillWriteThePages) {
