@@ -182,6 +182,7 @@ bool Vantrell::install() {
     if (!m_allMoved) {
         // The old versions file stays, so the upgrade is offered again.
         Logger::error("Not overwriting " + m_versionsDestination + " since some files could not be moved into place");
+        takeBackAdditions();
         return true;
     }
     Logger::info("Overwriting " + m_versionsDestination + " with " + m_versionsSource);

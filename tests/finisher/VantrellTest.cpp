@@ -799,14 +799,14 @@ TEST_F(VantrellTest, AnUpgradeThatCannotWriteItsVersionsTableTakesBackWhatItAdde
 
 TEST_F(VantrellTest, AFileThatCannotBeMovedKeepsTheOldVersionsFile) {
     // The archive's own script puts a folder where one of its files goes,
-    // after the checks: that file cannot be moved, the others are, and the
-    // upgrade stays on offer.
+    // after the checks: that file cannot be moved, the files the upgrade
+    // added are taken back, and the upgrade stays on offer.
     addArchive("core13.zip", {ZipItem::file("pre-upgrade.bat", "mkdir -p plugins/p.so/inside\n"),
                               ZipItem::file("plugins/p.so", "p"), ZipItem::file("moved.txt", "m")});
     run();
     EXPECT_TRUE(complete);
     EXPECT_TRUE(relaunched);
-    EXPECT_EQ(readFile("moved.txt"), "m");
+    EXPECT_FALSE(fileExists("moved.txt"));
     EXPECT_TRUE(fs::is_directory("plugins/p.so/inside")) << "the folder in the way stays as it was";
     EXPECT_EQ(readFile("Lanternbay.versions"), "#old\ncore=12\n");
     EXPECT_FALSE(fileExists("upgrades"));
