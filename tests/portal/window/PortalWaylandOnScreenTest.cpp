@@ -48,7 +48,10 @@ public:
         static Compositor* compositor = new Compositor();
         return *compositor;
     }
+    // Why there is no compositor: weston is not installed, or it failed.
     const std::string& missing() const { return m_missing; }
+    const std::string& failure() const { return m_failure; }
+    bool running() const { return m_missing.empty() && m_failure.empty(); }
 
 private:
     Compositor() {
@@ -58,6 +61,14 @@ private:
         }
         const std::string runtime = makeTempDirectory("rl-weston-");
         ::chmod(runtime.c_str(), 0700);
+        // Gone when the process ends; the compositor keeps what it opened.
+        static struct Remover {
+            std::string folder;
+            ~Remover() {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            }
+        } remover{runtime};
         const std::string socket = runtime + "/wayland-rl";
         const std::string log = runtime + "/weston.log";
         const pid_t child = ::fork();
@@ -70,7 +81,7 @@ private:
             ::_exit(127);
         }
         if (child < 0 || !waitFor([&] { return std::filesystem::exists(socket); }, 30000)) {
-            m_missing = "weston did not open its socket (see " + log + ")";
+            m_failure = "weston did not open its socket";
             return;
         }
         // The session a Wayland desktop gives, with the user's choice of
@@ -80,6 +91,7 @@ private:
     }
 
     std::string m_missing;
+    std::string m_failure;
 };
 
 class PortalOnWayland : public PortalTest {
@@ -87,13 +99,14 @@ protected:
     PortalOnWayland() : PortalTest(backend()) {}
 
     static const char* backend() {
-        if (!Compositor::get().missing().empty()) return "headless";
+        if (!Compositor::get().running()) return "headless";
         tk::qt::registerBackend();
         return "qt";
     }
 
     void SetUp() override {
         if (!Compositor::get().missing().empty()) GTEST_SKIP() << Compositor::get().missing();
+        ASSERT_TRUE(Compositor::get().failure().empty()) << Compositor::get().failure();
         // The tracker's first start asks whether to take over an earlier
         // installation: no.
         driver.scriptDialogs(true);
