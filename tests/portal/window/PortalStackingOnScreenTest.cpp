@@ -298,6 +298,13 @@ TEST_F(PortalStacking, TheTrackerIsPartOfThePortalsWindowAndTakesTheKeyboard) {
         WAIT_MS))
         << "Ctrl+U reaching the tracker";
     if (auto dialog = tracker->getSetupDialog()) dialog->done(false);
+    // Its menu bar works inside the portal's window: Alt+S opens "Setup".
+    ASSERT_TRUE(tk::qt::runUntil(display, [&] { return QApplication::activeWindow() == window; }, WAIT_MS));
+    ASSERT_TRUE(typeOnDisplay({{"Alt_L", true}, {"s", true}, {"s", false}, {"Alt_L", false}}));
+    EXPECT_TRUE(tk::qt::runUntil(
+        display, [] { return QApplication::activePopupWidget() != nullptr; }, WAIT_MS))
+        << "Alt+S opening the tracker's Setup menu";
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 
     portal.exit();
     portal.cleanUp();
