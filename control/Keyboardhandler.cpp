@@ -1,6 +1,7 @@
 #include "control/Keyboardhandler.h"
 
 #include "control/KeyboardHook.h"
+#include "foundation/Logger.h"
 #include "platform/toolkit/Display.h"
 
 namespace tiraleaf {
@@ -27,6 +28,14 @@ void Keyboardhandler::InstallHook() {
     g_hook = sys::setWindowsHookEx(
         sys::WH_KEYBOARD_LL, &Keyboardhandler::KeyboardProc,
         [display](std::function<void()> task) { display->asyncExec(std::move(task)); }, source);
+    // Said once per process, however often the menu is initialised.
+    static bool told = false;
+    if (g_hook == 0 && !told) {
+        told = true;
+        foundation::Logger::warning(
+            "Unable to install the keyboard hook (no X display with the RECORD extension): Ctrl+Alt+S does not "
+            "reach the search box");
+    }
 }
 
 bool Keyboardhandler::IsHooked() { return g_hook != 0; }

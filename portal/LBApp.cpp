@@ -274,7 +274,7 @@ void LBApp::construct() {
 
     m_titleBarHeight = m_display->getTitleBarHeight();
     Logger::info("title bar height: " + std::to_string(m_titleBarHeight));
-    // The tracker window follows the frame itself (getTrackerLocation).
+    // The tracker window stands inside the client area, below any frame.
     if (m_titleBarHeight < XP_TITLE_BAR_HEIGHT) m_innerBrowserHeight += XP_TITLE_BAR_HEIGHT - m_titleBarHeight;
     setShellSize();
     placeShell();
@@ -437,13 +437,10 @@ void LBApp::addShellListeners() {
         hide();
     });
     m_shell->addListener(tk::Dispose, [this](tk::Event&) { saveWindowPosition(); });
-    // The tracker window stays over the inner pane when the window moves and
-    // when the window manager's frame arrives or changes.
-    for (int type : {tk::Move, tk::FrameChanged}) {
-        m_shell->addListener(type, [this](tk::Event&) {
-            if (m_rlApp) placeTrackerWindow();
-        });
-    }
+    // The tracker window stays over the inner pane when the window moves.
+    m_shell->addListener(tk::Move, [this](tk::Event&) {
+        if (m_rlApp) placeTrackerWindow();
+    });
 }
 
 void LBApp::createBrowsers() {
@@ -875,14 +872,12 @@ bool LBApp::shouldOuterUpdateWhenDone() const { return containsAny(pageOf(m_curr
 
 void LBApp::initRoamledger() {
     if (m_rlApp) return;
-    const tk::Point at = m_shell->getLocation();
     const tk::Point place = getTrackerLocation();
     m_rlApp = std::make_unique<tracker::ui::RLAppLanternbay>(m_display, m_shell.get(), TRACKER_WIDTH,
-                                                             m_innerBrowserHeight, place.x - at.x, place.y - at.y,
-                                                             getGUID());
+                                                             m_innerBrowserHeight, place.x, place.y, getGUID());
 }
 
-tk::Point LBApp::getTrackerLocation() const { return m_shell->toDisplay(TRACKER_X, INNER_BROWSER_Y); }
+tk::Point LBApp::getTrackerLocation() const { return {TRACKER_X, INNER_BROWSER_Y}; }
 
 void LBApp::placeTrackerWindow() {
     const tk::Point place = getTrackerLocation();

@@ -276,7 +276,7 @@ Point Control::toDisplay(int x, int y) const {
     Point origin = clientOrigin();
     int px = m_bounds.x + origin.x + x;
     int py = m_bounds.y + origin.y + y;
-    if (m_parent == nullptr) return {px, py};
+    if (m_parent == nullptr) return outerToDisplay(px, py);
     return m_parent->toDisplay(px, py);
 }
 

@@ -90,6 +90,8 @@ protected:
     static Display* displayOf(Composite* parent);
     // Offset of the client area inside the bounds.
     virtual Point clientOrigin() const { return {}; }
+    // A point of a control without a parent, in display coordinates.
+    virtual Point outerToDisplay(int x, int y) const { return {x, y}; }
     // Makes the peer and joins the parent; subclasses call it from attach.
     void attachTo(std::unique_ptr<ControlPeer> peer);
     virtual void pushState();

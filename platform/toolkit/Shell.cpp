@@ -108,6 +108,10 @@ void Shell::open() {
     if (isDisposed()) return;
     setActive();
     if (isDisposed()) return;
+    focusInside();
+}
+
+void Shell::focusInside() {
     Control* focus = getDisplay()->getFocusControl();
     if (inside(focus, this)) return;
     auto button = std::dynamic_pointer_cast<Button>(m_defaultButton.lock());
@@ -118,7 +122,7 @@ void Shell::open() {
 void Shell::placeForShowing() {
     const int style = getStyle();
     const bool trimmed = (style & NO_TRIM) == 0 && (style & TITLE) != 0;
-    if (!trimmed && m_parentShell != nullptr) return;
+    if ((!trimmed || isInsideParent()) && m_parentShell != nullptr) return;
     const Rectangle area = getDisplay()->getClientArea();
     if (area.width <= 0 || area.height <= 0) return;
     const Rectangle bounds = getBounds();
@@ -126,6 +130,13 @@ void Shell::placeForShowing() {
     const int y = std::max(area.y, std::min(bounds.y, area.y + area.height - bounds.height));
     if (x != bounds.x || y != bounds.y) setLocation(x, y);
 }
+
+Point Shell::outerToDisplay(int x, int y) const {
+    if (!isInsideParent()) return {x, y};
+    return m_parentShell->toDisplay(x, y);
+}
+
+bool Shell::isInsideParent() const { return m_parentShell != nullptr && (getStyle() & INSIDE_PARENT) != 0; }
 
 void Shell::close() {
     checkWidget();
@@ -139,6 +150,8 @@ void Shell::setActive() {
     if (!getVisible()) return;
     getDisplay()->shellActivated(this);
     if (!isDisposed()) apply([this] { getShellPeer()->setActive(); });
+    // Part of another window: active means having the keyboard in it.
+    if (!isDisposed() && isInsideParent()) focusInside();
 }
 
 bool Shell::isActive() const {
@@ -280,7 +293,7 @@ bool Shell::runAccelerator(int accelerator) {
 
 bool Shell::closesOnEscape() const {
     const int style = getStyle();
-    return m_parentShell != nullptr && (style & CLOSE) != 0 && (style & NO_TRIM) == 0;
+    return m_parentShell != nullptr && (style & CLOSE) != 0 && (style & (NO_TRIM | INSIDE_PARENT)) == 0;
 }
 
 void Shell::userClose() {

@@ -54,6 +54,8 @@ public:
     Shell* getParentShell() const { return m_parentShell; }
     // The modality bits of the style (APPLICATION_MODAL, PRIMARY_MODAL, ...).
     int getModality() const;
+    // Made with INSIDE_PARENT and a parent shell: part of the parent's window.
+    bool isInsideParent() const;
 
     Point computeSize(int widthHint, int heightHint, bool changed = true) override;
     ShellPeer* getShellPeer() const;
@@ -80,8 +82,12 @@ protected:
     // larger than the work area keeps its top left corner inside). A shell
     // without trim owned by another is part of its owner's window instead.
     void placeForShowing() override;
+    Point outerToDisplay(int x, int y) const override;
 
 private:
+    // Puts the focus on the default button or the first control that takes
+    // it, unless it is in the shell already.
+    void focusInside();
     void userFocusIn() override { Control::userFocusIn(); }
     void userMouse(int type, int button, int x, int y, int stateMask) override {
         Control::userMouse(type, button, x, y, stateMask);

@@ -41,6 +41,10 @@ inline constexpr int ON_TOP = 1 << 14;
 inline constexpr int PRIMARY_MODAL = 1 << 15;
 inline constexpr int APPLICATION_MODAL = 1 << 16;
 inline constexpr int SYSTEM_MODAL = 1 << 17;
+// A child shell inside its parent shell's window, over the parent's client
+// area: its bounds are in that client area, and it moves, hides and closes
+// with the window. It takes no trim of its own.
+inline constexpr int INSIDE_PARENT = 1 << 20;
 inline constexpr int SHELL_TRIM = CLOSE | TITLE | MIN | MAX | RESIZE;
 inline constexpr int DIALOG_TRIM = TITLE | CLOSE | BORDER;
 

@@ -53,7 +53,13 @@ void BaseDialog::setIconOnShell() {
 
 void BaseDialog::centerDialog() {
     if (!m_shell || !m_parentShell) return;
-    const tk::Rectangle parent = m_parentShell->getBounds();
+    tk::Rectangle parent = m_parentShell->getBounds();
+    if (m_parentShell->isInsideParent()) {
+        // Its bounds are inside another window; the dialog is a window.
+        const tk::Point at = m_parentShell->getParentShell()->toDisplay(parent.x, parent.y);
+        parent.x = at.x;
+        parent.y = at.y;
+    }
     const tk::Point size = m_shell->getSize();
     const int x = parent.x + (parent.width - size.x) / 2;
     int y = parent.y + (parent.height - size.y) / 2;

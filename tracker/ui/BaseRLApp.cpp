@@ -580,8 +580,12 @@ void BaseRLApp::show() {
     m_composite->setVisible(true);
     if (isAppTypeFarhaven()) static_cast<tk::Shell*>(m_composite.get())->open();
     // Inside the portal, shown again it comes up on top of the portal's
-    // window, whatever was raised while it was hidden.
-    if (isAppTypeLanternbay()) m_composite->moveAbove(nullptr);
+    // panes, whatever was raised while they were shown, with the keyboard in
+    // it (unless its Users and Accounts dialog holds the keyboard).
+    if (isAppTypeLanternbay()) {
+        m_composite->moveAbove(nullptr);
+        if (!m_setupDialog) static_cast<tk::Shell*>(m_composite.get())->setActive();
+    }
     // An open Users and Accounts dialog stays in front of the tracker.
     if (m_setupDialog) m_setupDialog->moveAbove(getShell());
 }

@@ -8,11 +8,11 @@ namespace tracker::ui {
 
 RLAppLanternbay::RLAppLanternbay(tk::Display* display, tk::Shell* hostShell, int width, int height, int xOffset,
                                  int yOffset, const std::string& parentUUID) {
-    init(APP_TYPE_LANTERNBAY, display, hostShell, tk::NO_TRIM, true, true, parentUUID, nullptr);
+    // Inside the portal's window, which carries it along.
+    init(APP_TYPE_LANTERNBAY, display, hostShell, tk::NO_TRIM | tk::INSIDE_PARENT, true, true, parentUUID, nullptr);
     if (!getComposite()) return;
     setSize(width, height);
-    const tk::Point host = hostShell->getLocation();
-    setLocation(host.x + xOffset, host.y + yOffset);
+    setLocation(xOffset, yOffset);
     show();
     if (auto dialog = getSetupDialog()) dialog->moveAbove(hostShell);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The tracker window of the portal edition: a shell without trim owned by
-// the portal's window, placed over it at an offset.
+// The tracker window of the portal edition: a shell without trim inside the
+// portal's window, placed at an offset in its client area.
 
 #include <string>
 
@@ -15,7 +15,7 @@ namespace tracker::ui {
 
 class RLAppLanternbay : public BaseRLApp {
 public:
-    // The portal passes width 581 and x offset 133.
+    // The portal passes width 581 and its pane's x offset.
     RLAppLanternbay(tk::Display* display, tk::Shell* hostShell, int width, int height, int xOffset, int yOffset,
                     const std::string& parentUUID);
 };

@@ -151,7 +151,8 @@ void SetupDialog::build() {
 void SetupDialog::createShell() {
     const std::string title = RLConstants::ProductNameDisplay() + " - " + text("SetupDialog.SetupTitle");
     if (BaseRLApp::isAppTypeBranded()) {
-        m_shell = tk::make<tk::Shell>(m_parentShell, tk::NO_TRIM);
+        // Part of the wrapper's window, which carries it along.
+        m_shell = tk::make<tk::Shell>(m_parentShell, tk::NO_TRIM | (m_wrapper ? tk::INSIDE_PARENT : tk::NONE));
         if (m_wrapper) {
             resizeForBranded();
             moveForBranded();
@@ -193,9 +194,15 @@ void SetupDialog::placeDefault() {
 void SetupDialog::resizeForBranded() { m_shell->setSize(m_wrapper->getRoamledgerPreferredSize(m_parentShell)); }
 
 void SetupDialog::moveForBranded() {
-    const tk::Point parent = m_parentShell->getLocation();
-    m_shell->setLocation(parent.x + m_wrapper->getRoamledgerRelativeX() + 4,
-                         parent.y + m_wrapper->getRoamledgerRelativeY() + 50);
+    // The offsets (4, 50) count from the outer corner of a window with a
+    // 4-pixel border under a 26-pixel title bar; inside the window's client
+    // area the panel stands that frame nearer, placed as the tracker's area
+    // is (with the title-bar difference), whatever frame and scale the
+    // desktop gives.
+    constexpr int FRAME_LEFT = 4;
+    constexpr int FRAME_TOP = 4 + 26;
+    m_shell->setLocation(m_wrapper->getRoamledgerRelativeX() + 4 - FRAME_LEFT,
+                         m_wrapper->getRoamledgerRelativeY() + m_wrapper->getTitleBarHeightDiff() + 50 - FRAME_TOP);
 }
 
 tk::TabFolder& SetupDialog::styleFolder(tk::TabFolder& folder) {

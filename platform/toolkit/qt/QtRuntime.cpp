@@ -129,6 +129,10 @@ void closeProfileAtEnd() {
 }  // namespace
 
 void QtRuntime::prepareEnvironment() {
+    // The programs place their windows themselves and watch the keyboard of
+    // the whole desktop, which only X11 lets a program do: where an X display
+    // exists (XWayland in a Wayland session), Qt takes it.
+    if (!isSet("QT_QPA_PLATFORM") && isSet("DISPLAY")) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     // The engine's sandbox refuses to run as root; it reads these at start.
     if (::getuid() == 0 && !isSet("QTWEBENGINE_DISABLE_SANDBOX")) {
         const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");

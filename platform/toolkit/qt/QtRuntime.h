@@ -19,8 +19,9 @@ public:
     // Throws ToolkitException when there is no window system to talk to or
     // when called from another thread than the first caller.
     static QtRuntime& instance();
-    // Environment the web engine reads at start-up: sandbox off for root,
-    // quiet start-up logging. Leaves alone whatever the user set.
+    // Environment Qt and the web engine read at start-up: X11 where an X
+    // display exists, sandbox off for root, quiet start-up logging. Leaves
+    // alone whatever the user set.
     static void prepareEnvironment();
 
     QApplication& application() { return *m_application; }

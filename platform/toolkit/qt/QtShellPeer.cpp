@@ -14,10 +14,35 @@ namespace tk::qt {
 
 namespace {
 
-bool trimmed(int style) { return (style & NO_TRIM) == 0 && (style & TITLE) != 0; }
+bool trimmed(int style) { return (style & NO_TRIM) == 0 && (style & TITLE) != 0 && (style & INSIDE_PARENT) == 0; }
+
+bool insideParent(QtShellPeer* parent, int style) { return parent != nullptr && (style & INSIDE_PARENT) != 0; }
+
+// Marks the widget of each shell, so that a key finds the innermost shell
+// it was typed in.
+const char* const SHELL_PROPERTY = "tkShell";
+
+QWidget* shellOf(QWidget* widget) {
+    for (; widget != nullptr; widget = widget->parentWidget()) {
+        if (widget->property(SHELL_PROPERTY).toBool()) return widget;
+        // A window of its own (a popup menu) belongs to no shell.
+        if (widget->isWindow()) return nullptr;
+    }
+    return nullptr;
+}
 
 QWidget* makeWindow(QtShellPeer* parent, int style) {
+    if (insideParent(parent, style)) {
+        // A plain child of the parent's client area: the parent's window
+        // carries it along, and the window system never sees it apart.
+        auto* inside = new QWidget(parent->container());
+        inside->setProperty(SHELL_PROPERTY, true);
+        // Opaque as a window is: the panes below must not show through.
+        inside->setAutoFillBackground(true);
+        return inside;
+    }
     auto* window = new QWidget(parent != nullptr ? parent->window() : nullptr, Qt::Window);
+    window->setProperty(SHELL_PROPERTY, true);
     window->setAttribute(Qt::WA_QuitOnClose, false);
     if ((style & (APPLICATION_MODAL | SYSTEM_MODAL)) != 0) {
         window->setWindowModality(Qt::ApplicationModal);
@@ -37,7 +62,10 @@ QString literalTitle(const std::string& text) {
 }  // namespace
 
 QtShellPeer::QtShellPeer(ShellSite& site, QtShellPeer* parent, int style, const QMargins& frame)
-    : QtControl(site, makeWindow(parent, style), style), m_shellSite(site), m_frame(frame) {
+    : QtControl(site, makeWindow(parent, style), style),
+      m_shellSite(site),
+      m_frame(insideParent(parent, style) ? QMargins() : frame),
+      m_insideParent(insideParent(parent, style)) {
     m_resizable = (style & RESIZE) != 0;
     applyFlags();
     m_content = new QWidget(m_widget);
@@ -75,6 +103,8 @@ Qt::WindowFlags QtShellPeer::flagsFor(int style) const {
 }
 
 void QtShellPeer::applyFlags() {
+    // Window flags would make a window of it.
+    if (m_insideParent) return;
     bool visible = m_widget->isVisible();
     m_widget->setWindowFlags(flagsFor(m_style));
     // Changing the flags of a shown window hides it.
@@ -120,6 +150,8 @@ void QtShellPeer::layoutInside() {
 
 void QtShellPeer::setVisible(bool visible) {
     if (visible) {
+        // Over the panes of the parent's window.
+        if (m_insideParent) m_widget->raise();
         m_widget->show();
     } else {
         m_widget->hide();
@@ -139,6 +171,8 @@ void QtShellPeer::setImage(ImagePeer* image) { m_widget->setWindowIcon(QtImagePe
 void QtShellPeer::setActive() {
     if (!m_widget->isVisible()) return;
     m_widget->raise();
+    // The facade puts the focus into it; its window stays as it is.
+    if (m_insideParent) return;
     m_widget->activateWindow();
 }
 
@@ -167,12 +201,14 @@ void QtShellPeer::setDefaultButton(ButtonPeer* button) {
 }
 
 void QtShellPeer::setMinimized(bool minimized) {
+    if (m_insideParent) return;
     m_minimized = minimized;
     Qt::WindowStates state = m_widget->windowState();
     m_widget->setWindowState(minimized ? (state | Qt::WindowMinimized) : (state & ~Qt::WindowMinimized));
 }
 
 void QtShellPeer::setMaximized(bool maximized) {
+    if (m_insideParent) return;
     Qt::WindowStates state = m_widget->windowState();
     m_widget->setWindowState(maximized ? (state | Qt::WindowMaximized) : (state & ~Qt::WindowMaximized));
 }
@@ -207,10 +243,10 @@ bool QtShellPeer::windowFilter(QEvent* event) {
             reportBoundsLater();
             return false;
         case QEvent::WindowActivate:
-            m_shellSite.userActivate(true);
-            return false;
         case QEvent::WindowDeactivate:
-            m_shellSite.userActivate(false);
+            // Qt tells every widget of a window; a shell inside another's
+            // window is active while the keyboard is in it.
+            if (!m_insideParent) m_shellSite.userActivate(event->type() == QEvent::WindowActivate);
             return false;
         case QEvent::WindowStateChange: {
             bool minimized = m_widget->isMinimized();
@@ -264,7 +300,7 @@ void QtShellPeer::reportBoundsLater() {
 bool QtShellPeer::applicationFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* target = qobject_cast<QWidget*>(watched);
-    if (target == nullptr || target->window() != m_widget.data()) return false;
+    if (target == nullptr || shellOf(target) != m_widget.data()) return false;
     QWidget* focus = QApplication::focusWidget();
     // Qt offers the key to each parent in turn; take it once.
     if (focus != nullptr ? target != focus : target != m_widget.data()) return false;

@@ -1,5 +1,6 @@
 #pragma once
-// A shell as a Qt top-level window. Bounds are the outer frame: the client
+// A shell as a Qt top-level window, or with INSIDE_PARENT as a child widget
+// of its parent shell's client area. Bounds are the outer frame: the client
 // widget is the outer size less the frame the toolkit reckons with (the
 // window manager draws its frame around it; once it reports that frame, the
 // client widget takes what it leaves), and a menu bar, when set, sits at the
@@ -75,6 +76,8 @@ private:
     Point m_minimum;
     bool m_minimized = false;
     bool m_boundsReportPending = false;
+    // A child widget of the parent shell's client area, not a window.
+    const bool m_insideParent;
 };
 
 }  // namespace tk::qt

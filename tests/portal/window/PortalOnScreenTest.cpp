@@ -112,7 +112,7 @@ TEST_F(PortalOnScreen, ThePanelTheContentPagesAndTheTrackerWindowShowInThePortal
     EXPECT_EQ(placed, (tk::Rectangle{at.x, at.y, 581, portal.getInnerBrowserHeight()}));
     // The tracker's results page and buttons where the inner page was: the
     // window is shown some time before the screen has its page.
-    const QRect over(placed.x - origin.x + 10, placed.y - origin.y + 10, 540, 300);
+    const QRect over(placed.x + 10, placed.y + 10, 540, 300);
     const QImage balances = saved("portal-tracker", drawn(client, over, 4, weather));
     ASSERT_FALSE(balances.isNull()) << "the tracker's page never replaced the weather page on the screen";
     EXPECT_NE(balances.copy(over), map.copy(over));

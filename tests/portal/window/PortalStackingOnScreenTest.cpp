@@ -1,9 +1,7 @@
 // The portal with a window manager (openbox on an X display of the test's
-// own, Qt backend): the tracker window lies over the inner pane under the
-// frame openbox draws; a click on the portal's window raises the portal,
-// and the tracker window stays above it; clicking "Balances" again shows
-// it; it moves along with the portal. Ctrl+Alt+S brings a minimised portal
-// back.
+// own, Qt backend): the tracker lies over the inner pane inside the portal's
+// window, moves along with it and has the keyboard once "Balances" shows it.
+// Ctrl+Alt+S brings a minimised portal back.
 
 #include <signal.h>
 #include <spawn.h>
@@ -31,6 +29,7 @@
 #include "tests/support/XKeyboard.h"
 #include "tests/support/Wait.h"
 #include "tracker/ui/RLAppLanternbay.h"
+#include "tracker/ui/SetupDialog.h"
 
 // Xlib last: its macros would clash with the names above.
 #include <X11/Xatom.h>
@@ -241,62 +240,71 @@ private:
     std::unique_ptr<Filter> m_filter;
 };
 
-TEST_F(PortalStacking, TheTrackerWindowStaysAboveThePortalAndFollowsIt) {
+TEST_F(PortalStacking, TheTrackerIsPartOfThePortalsWindowAndTakesTheKeyboard) {
     content::scriptContentSites(web, "");
     LBApp& portal = start(false);
     tk::Shell* shell = portal.getShell();
+    QWidget* window = tk::qt::nativeWidget(*shell);
     ASSERT_TRUE(onscreen::waitUntilPainted(display, *portal.getOuterBrowser(), url("mapquest.html"), WAIT_MS));
+    ASSERT_TRUE(tk::qt::runUntil(display, [&] { return QApplication::activeWindow() == window; }, WAIT_MS))
+        << "the portal active";
 
     portal.navigateOuterBrowser("roamledger.html", true);
     tracker::ui::RLAppLanternbay* tracker = portal.getTrackerWindow();
     ASSERT_NE(tracker, nullptr);
     auto* trackerShell = dynamic_cast<tk::Shell*>(tracker->getComposite());
     ASSERT_NE(trackerShell, nullptr);
-    const unsigned long portalWindow = windowOf(*shell);
-    const unsigned long trackerWindow = windowOf(*trackerShell);
-    ASSERT_TRUE(tk::qt::runUntil(display, [&] { return wm.above(trackerWindow, portalWindow); }, WAIT_MS))
-        << "the tracker window shown above the portal";
+    ASSERT_TRUE(onscreen::waitUntilPainted(display, *tracker->getBrowser(), tracker->getBrowser()->getUrl(), WAIT_MS));
 
-    // It lies over the inner pane, under the frame the window manager draws,
-    // and clear of the panel's strip below it (its search box and buttons).
-    const auto overInnerPane = [&] {
-        const QRect placed = tk::qt::nativeWidget(*trackerShell)->geometry();
-        const QPoint inner = tk::qt::nativeWidget(*portal.getInnerBrowser())->mapToGlobal(QPoint(0, 0));
-        const int strip = tk::qt::nativeWidget(*portal.getPopupMenu()->getFrame())->mapToGlobal(QPoint(0, 0)).y();
-        return placed.top() == inner.y() && placed.bottom() < strip;
+    // One window on the screen: the tracker is drawn inside the portal's.
+    std::vector<QWidget*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible()) shown.push_back(top);
+    }
+    EXPECT_EQ(shown, (std::vector<QWidget*>{window}));
+    QWidget* own = tk::qt::nativeWidget(*trackerShell);
+    EXPECT_EQ(own->window(), window);
+
+    // Over the inner pane, clear of the panel's strip below it, wherever the
+    // window is moved.
+    const auto trackerAt = [&] { return own->mapToGlobal(QPoint(0, 0)); };
+    const auto paneAt = [&] {
+        const tk::Point place = portal.getTrackerLocation();
+        return window->mapToGlobal(QPoint(place.x, place.y));
     };
-    EXPECT_TRUE(tk::qt::runUntil(display, overInnerPane, WAIT_MS)) << "the tracker window over the inner pane";
-
-    // A click on the portal's window beside the tracker raises the portal;
-    // the tracker stays above it.
-    const QPoint beside = tk::qt::nativeWidget(*shell)->mapToGlobal(QPoint(40, 300));
-    watchPresses();
-    ASSERT_TRUE(clickPortal(beside)) << "the click's press reaching the portal";
-    ASSERT_TRUE(tk::qt::runUntil(display, [&] { return QApplication::activeWindow() != nullptr; }, WAIT_MS))
-        << "the click activating the portal";
-    EXPECT_TRUE(tk::qt::runUntil(display, [&] { return wm.above(trackerWindow, portalWindow); }, WAIT_MS));
-    // What the click changes comes in later; the order must hold after it
-    // (a fixed pause: checking that the tracker does NOT go under).
-    tk::qt::runUntil(display, [] { return false; }, 1000);
-    EXPECT_TRUE(wm.above(trackerWindow, portalWindow));
-
-    // Another tab hides the tracker; "Balances" brings it back on top.
-    portal.navigateOuterBrowser("weatherbug.html", true);
-    EXPECT_TRUE(tk::qt::runUntil(display, [&] { return !tk::qt::nativeWidget(*trackerShell)->isVisible(); }, WAIT_MS));
-    ASSERT_TRUE(clickPortal(beside)) << "the second click's press reaching the portal";
-    portal.navigateOuterBrowser("roamledger.html", true);
-    EXPECT_TRUE(tk::qt::runUntil(display, [&] { return wm.above(trackerWindow, portalWindow); }, WAIT_MS))
-        << "the tracker window above the portal after Balances";
-    // Clicking "Balances" while it shows keeps it there.
-    portal.navigateOuterBrowser("roamledger.html", true);
-    EXPECT_TRUE(trackerShell->isVisible());
-    EXPECT_TRUE(wm.above(trackerWindow, portalWindow));
-
-    // Moving the portal moves the tracker along.
+    const QPoint inner = tk::qt::nativeWidget(*portal.getInnerBrowser())->mapToGlobal(QPoint(0, 0));
+    const int strip = tk::qt::nativeWidget(*portal.getPopupMenu()->getFrame())->mapToGlobal(QPoint(0, 0)).y();
+    EXPECT_EQ(trackerAt(), paneAt());
+    EXPECT_EQ(trackerAt().y(), inner.y());
+    EXPECT_LE(trackerAt().y() + own->height(), strip);
+    const QPoint before = window->mapToGlobal(QPoint(0, 0));
     const tk::Point at = shell->getLocation();
     shell->setLocation(at.x + 40, at.y + 30);
-    EXPECT_TRUE(
-        tk::qt::runUntil(display, [&] { return trackerShell->getLocation() == portal.getTrackerLocation(); }, WAIT_MS));
+    ASSERT_TRUE(tk::qt::runUntil(display, [&] { return window->mapToGlobal(QPoint(0, 0)) != before; }, WAIT_MS))
+        << "the portal moved";
+    EXPECT_EQ(trackerAt(), paneAt());
+
+    // The keyboard is in the tracker at once: Ctrl+U opens its Users and
+    // Accounts dialog.
+    ASSERT_TRUE(tk::qt::runUntil(display, [&] { return QApplication::activeWindow() == window; }, WAIT_MS));
+    ASSERT_TRUE(typeOnDisplay({{"Control_L", true}, {"u", true}, {"u", false}, {"Control_L", false}}));
+    EXPECT_TRUE(tk::qt::runUntil(
+        display,
+        [&] {
+            auto dialog = tracker->getSetupDialog();
+            return dialog && dialog->getShell() && !dialog->getShell()->isDisposed() &&
+                   dialog->getShell()->getVisible();
+        },
+        WAIT_MS))
+        << "Ctrl+U reaching the tracker";
+    if (auto dialog = tracker->getSetupDialog()) dialog->done(false);
+    // Its menu bar works inside the portal's window: Alt+S opens "Setup".
+    ASSERT_TRUE(tk::qt::runUntil(display, [&] { return QApplication::activeWindow() == window; }, WAIT_MS));
+    ASSERT_TRUE(typeOnDisplay({{"Alt_L", true}, {"s", true}, {"s", false}, {"Alt_L", false}}));
+    EXPECT_TRUE(tk::qt::runUntil(
+        display, [] { return QApplication::activePopupWidget() != nullptr; }, WAIT_MS))
+        << "Alt+S opening the tracker's Setup menu";
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 
     portal.exit();
     portal.cleanUp();

@@ -265,8 +265,8 @@ TEST_F(PortalStart, AShortTitleBarMakesTheInnerPaneTallerAndTheTrackerOffsetSmal
     LBApp& portal = start(true);
     EXPECT_TRUE(logged(" - title bar height: 20\n"));
     EXPECT_EQ(portal.getInnerBrowserHeight(), 538);
-    // The tracker window's place moves up with the client area.
-    EXPECT_EQ(portal.getTrackerLocation().y - portal.getShell()->getLocation().y, 130 - 6);
+    // The tracker window's place is in the client area, at the inner pane's top.
+    EXPECT_EQ(portal.getTrackerLocation(), (tk::Point{130, 100}));
     EXPECT_EQ(portal.getInnerBrowser()->getBounds(), (tk::Rectangle{0, 100, 711, 538}));
     // The panel's strip along the bottom.
     EXPECT_EQ(portal.getPopupMenu()->getFrame()->getBounds(), (tk::Rectangle{1, 638, 870, 25}));

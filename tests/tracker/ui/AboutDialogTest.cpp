@@ -40,7 +40,7 @@ TEST_F(AboutDialogTest, ShowsTheProductItsReleaseAndItsLinksInRows) {
         EXPECT_EQ(shell.getText(), "About Roamledger");
         EXPECT_EQ(shell.getSize(), (tk::Point{284, 197}));
         EXPECT_EQ(shell.getStyle() & (tk::DIALOG_TRIM | tk::APPLICATION_MODAL), tk::DIALOG_TRIM | tk::APPLICATION_MODAL);
-        const tk::Rectangle parent = window->getMenuAndDialogShell()->getBounds();
+        const tk::Rectangle parent = screenBounds(*window->getMenuAndDialogShell());
         EXPECT_EQ(shell.getLocation(),
                   (tk::Point{parent.x + (parent.width - 284) / 2, parent.y + (parent.height - 197) / 2}));
 

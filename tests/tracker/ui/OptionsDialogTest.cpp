@@ -199,7 +199,7 @@ TEST_F(OptionsDialogTest, EachEditionShowsItsControlsWhereTheyBelong) {
         EXPECT_EQ(shell.getParentShell(), window->getMenuAndDialogShell());
         // Centred over its parent; the portal's short window lines up the
         // two bottom edges instead. Either way inside the work area.
-        const tk::Rectangle parent = window->getMenuAndDialogShell()->getBounds();
+        const tk::Rectangle parent = screenBounds(*window->getMenuAndDialogShell());
         const tk::Rectangle bounds = shell.getBounds();
         EXPECT_EQ(bounds.x, std::max(0, parent.x + (parent.width - 594) / 2));
         if (type == BaseRLApp::APP_TYPE_LANTERNBAY && parent.height < 584) {

@@ -156,7 +156,7 @@ TEST_F(SetupDialogTest, ThePortalDialogStandsWhereItsControlsArePlaced) {
     EXPECT_EQ(shell.getParentShell(), window->getMenuAndDialogShell());
     // Centred over the tracker's own shell, which is taller than the dialog,
     // and inside the work area.
-    const tk::Rectangle parent = window->getMenuAndDialogShell()->getBounds();
+    const tk::Rectangle parent = screenBounds(*window->getMenuAndDialogShell());
     EXPECT_EQ(shell.getLocation(),
               (tk::Point{std::max(0, parent.x + (parent.width - 608) / 2), parent.y + (parent.height - 372) / 2}));
 
@@ -325,13 +325,14 @@ TEST_F(SetupDialogTest, TheBrandedDialogIsPlacedByItsWrapperAndColoursItsUsers) 
     EXPECT_EQ(window->getSetupDialog().get(), &d);
     tk::Shell& shell = *d.getShell();
 
-    // A panel without trim over the tracker, sized and placed by the wrapper.
+    // A panel without trim inside the wrapper's window, over the tracker,
+    // sized and placed by the wrapper.
+    EXPECT_TRUE(shell.isInsideParent());
     EXPECT_EQ(shell.getModality(), 0);
     EXPECT_EQ(shell.getStyle() & tk::TITLE, 0);
     EXPECT_EQ(shell.getText(), "");
     EXPECT_EQ(wrapper.askedFor, host.get());
-    const tk::Point hostAt = host->getLocation();
-    EXPECT_EQ(shell.getBounds(), (tk::Rectangle{hostAt.x + 14, hostAt.y + 70, 760, 420}));
+    EXPECT_EQ(shell.getBounds(), (tk::Rectangle{10, 40, 760, 420}));
     EXPECT_EQ(d.getMainFolder()->getBounds(), (tk::Rectangle{8, 8, 552, 404}));
     EXPECT_EQ(d.getDoneButton()->getBounds(), (tk::Rectangle{580, 198, 160, 24}));
     EXPECT_EQ(d.getUserList()->getBounds(), (tk::Rectangle{9, 16, 252, 354}));

@@ -138,7 +138,7 @@ protected:
             host->setBounds(40, 30, 1000, 800);
             host->open();
             parent = host.get();
-            style = type == BaseRLApp::APP_TYPE_LANTERNBAY ? tk::NO_TRIM : tk::NONE;
+            style = type == BaseRLApp::APP_TYPE_LANTERNBAY ? tk::NO_TRIM | tk::INSIDE_PARENT : tk::NONE;
         }
         app->init(type, &display, parent, style, true, true, "host-uuid", wrapper);
         window = std::move(app);
@@ -147,6 +147,18 @@ protected:
         if (type == BaseRLApp::APP_TYPE_BRTW || type == BaseRLApp::APP_TYPE_ROAMBAY) window->setSize(700, 400);
         window->show();
         return *window;
+    }
+
+    // A shell's bounds on the screen: one inside another window has them in
+    // that window's client area.
+    static tk::Rectangle screenBounds(tk::Shell& shell) {
+        tk::Rectangle bounds = shell.getBounds();
+        if (shell.isInsideParent()) {
+            const tk::Point at = shell.getParentShell()->toDisplay(bounds.x, bounds.y);
+            bounds.x = at.x;
+            bounds.y = at.y;
+        }
+        return bounds;
     }
 
     // The settings file as it is on disk now.

@@ -111,8 +111,9 @@ TEST_F(WindowLayoutTest, PortalEditionIsATrimlessShellOverItsHost) {
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->getParentShell(), host.get());
     EXPECT_EQ(own->getStyle() & tk::NO_TRIM, tk::NO_TRIM);
+    EXPECT_TRUE(own->isInsideParent());
     EXPECT_EQ(own->getText(), "Lanternbay");
-    EXPECT_EQ(own->getBounds(), (tk::Rectangle{50 + 133, 60 + 20, 581, 500}));
+    EXPECT_EQ(own->getBounds(), (tk::Rectangle{133, 20, 581, 500}));
     EXPECT_TRUE(own->getVisible());
     EXPECT_EQ(BaseRLApp::getShell(), host.get());
     EXPECT_EQ(BaseRLApp::getParentUUID(), "guid-1");
