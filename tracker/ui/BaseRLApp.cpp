@@ -862,8 +862,7 @@ void BaseRLApp::handleBrowserBeforeNavigate2(tk::Event& event) {
     } else if (isForumLink(url)) {
         event.doit = false;
         SWTUtil::navigateExternally(url);
-    } else if (!m_resultsDir.empty() &&
-               (url.find(m_resultsDir) != std::string::npos || url.find(m_resultsDirAlt) != std::string::npos)) {
+    } else if (SWTUtil::isLocalPageUnder(url, m_resultsDir)) {
         // The program's own pages.
     } else {
         event.doit = false;
