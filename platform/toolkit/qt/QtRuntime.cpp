@@ -73,10 +73,21 @@ void acceptDownload(QWebEngineDownloadRequest* download) {
     }
 }
 
-// A page loads files through its tags (pictures, style sheets, scripts,
-// frames, which the location hook decides on); a script never reads one:
-// requests, workers and beacons for a file address are refused, whatever
-// markup of a site the page holds.
+// Whether a file frame is a page beside or below the local page that holds
+// it: a frame of any other file would hand its text to the page's scripts.
+bool isPageBeside(const QUrl& frame, const QUrl& top) {
+    if (!frame.isLocalFile() || !top.isLocalFile()) return false;
+    const QString path = QDir::cleanPath(frame.toLocalFile());
+    const QString folder = QFileInfo(QDir::cleanPath(top.toLocalFile())).absolutePath() + QLatin1Char('/');
+    return path.startsWith(folder) &&
+           (path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
+            path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive));
+}
+
+// A page loads files through its tags (pictures, style sheets, scripts, and
+// pages of its own folder in frames); a script never reads one: requests,
+// workers and beacons for a file address are refused, whatever markup of a
+// site the page holds.
 class FileReadGuard : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
@@ -84,6 +95,11 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         if (info.requestUrl().scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) return;
         switch (info.resourceType()) {
+            case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+            case QWebEngineUrlRequestInfo::ResourceTypeObject:
+            case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
+                if (!isPageBeside(info.requestUrl(), info.firstPartyUrl())) info.block(true);
+                break;
             case QWebEngineUrlRequestInfo::ResourceTypeXhr:
             case QWebEngineUrlRequestInfo::ResourceTypeWorker:
             case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:

@@ -125,6 +125,13 @@ TEST_F(FilledPageView, HostileMarkupOfASiteRunsNoScriptAndReadsNoFile) {
     ASSERT_TRUE(tk::qt::runUntil(
         *display, [&] { return script("document.title").rfind("re", 0) == 0; }, rltest::scaled(rltest::WAIT_MS)));
     EXPECT_EQ(script("document.title"), "refused");
+    // Nor through a frame of the file.
+    script("document.title = ''; var f = document.createElement('iframe'); f.src = 'file:///etc/passwd';"
+           "f.onload = () => { try { document.title = 'read ' + f.contentDocument.body.innerText.length; }"
+           "catch (e) { document.title = 'refused'; } }; document.body.appendChild(f);");
+    ASSERT_TRUE(tk::qt::runUntil(
+        *display, [&] { return script("document.title").rfind("re", 0) == 0; }, rltest::scaled(rltest::WAIT_MS)));
+    EXPECT_EQ(script("document.title"), "refused");
     EXPECT_EQ(fromCollector(), std::vector<std::string>{"/ok.gif"});
     // The rest of the block is still there.
     EXPECT_EQ(script("document.querySelector('.details').textContent"), "Wind: NW 8 mphHumidity: 45%");
