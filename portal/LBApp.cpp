@@ -779,7 +779,7 @@ std::string LBApp::contentUrl(const std::string& page) const {
 }
 
 bool LBApp::isLocal(const std::string& url) const {
-    return StrUtil::contains(url, m_contentPath) || StrUtil::contains(url, m_contentURLPath);
+    return SWTUtil::isLocalPageUnder(url, m_contentPath);
 }
 
 void LBApp::navigateOuterBrowser(const std::string& page, bool local) {

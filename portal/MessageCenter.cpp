@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "foundation/LogText.h"
 #include "foundation/Logger.h"
 #include "platform/system/NumberText.h"
 #include "platform/toolkit/Toolkit.h"
@@ -10,6 +11,7 @@
 
 namespace portal {
 
+using foundation::LogText;
 using foundation::Logger;
 
 namespace {
@@ -35,7 +37,7 @@ tk::Point MessageCenter::contentSize(const std::string& url) {
         size.x = parseValue(url, "w=");
         size.y = parseValue(url, "h=");
     } catch (const std::exception&) {
-        Logger::error("Unable to parse size from message center URL: " + url);
+        Logger::error("Unable to parse size from message center URL: " + LogText::escape(url));
     }
     return size;
 }
@@ -52,7 +54,7 @@ MessageCenter::MessageCenter(tk::Display* display, tk::Shell* parentShell, const
     browser->addLocationChangingListener([weak](tk::Event& event) {
         // The page's own frames load in place.
         if (!event.top) return;
-        Logger::info("Message center URL clicked: " + event.location);
+        Logger::info("Message center URL clicked: " + LogText::escape(event.location));
         event.doit = false;
         if (event.location.find("CloseWindow") == std::string::npos) {
             LBApp::navigateExternally(event.location);

@@ -9,6 +9,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/HostTable.h"
 #include "foundation/JNIUtil.h"
+#include "foundation/LogText.h"
 #include "foundation/Logger.h"
 #include "foundation/QuietEnd.h"
 #include "foundation/RLConstants.h"
@@ -23,6 +24,7 @@
 
 namespace portal {
 
+using foundation::LogText;
 using foundation::Logger;
 using foundation::QuietEnd;
 using foundation::RLConstants;
@@ -573,7 +575,7 @@ void RLBRTW::handleBrowserBeforeNavigate2(tk::Event& event) {
     try {
         handleNavigation(event);
     } catch (const std::exception& failure) {
-        Logger::error("Cannot handle the navigation to " + event.location, failure);
+        Logger::error("Cannot handle the navigation to " + LogText::escape(event.location), failure);
     }
     Logger::verbose("brtw browser changing took " + std::to_string(steadyMillis() - started) + " ms");
 }
@@ -608,7 +610,7 @@ void RLBRTW::handleNavigation(tk::Event& event) {
 
     // 4. Scripts and ads inside the page.
     if (shouldStopHandlingNavigation(url)) {
-        Logger::verbose("Inlining outer JS/ad: " + url);
+        Logger::verbose("Inlining outer JS/ad: " + LogText::escape(url));
         RLPreferences::incrementAdCount();
         return;
     }
@@ -662,7 +664,7 @@ void RLBRTW::handleNavigation(tk::Event& event) {
     } else {
         // 14. Ads, news items and deals open in the user's own browser; a
         //     page shown offline is shown online again.
-        Logger::verbose("Clickthrough for outer ad/news/deals: " + url);
+        Logger::verbose("Clickthrough for outer ad/news/deals: " + LogText::escape(url));
         event.doit = false;
         if (!isOnlineOrAccepted(true, false)) return;
         removeOfflineParamFromURLAndBrowseTo();

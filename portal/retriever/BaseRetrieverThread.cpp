@@ -6,13 +6,18 @@
 
 #include "foundation/AsynchURL.h"
 #include "foundation/FileUtil.h"
+#include "foundation/HtmlSanitizer.h"
+#include "foundation/LogText.h"
 #include "foundation/Logger.h"
 #include "foundation/TextBrowser.h"
 #include "foundation/ThreadStop.h"
+#include "platform/system/Ascii.h"
 #include "platform/system/FileIo.h"
 #include "tracker/core/RLSource.h"
 
 namespace portal::retriever {
+
+using foundation::HtmlSanitizer;
 
 using foundation::Logger;
 
@@ -217,6 +222,13 @@ std::string BaseRetrieverThread::pageText(std::string_view scraped) {
     return tracker::RLSource::toRecordedText(scraped);
 }
 
+std::string BaseRetrieverThread::pageMarkup(std::string_view scraped, std::string_view opening,
+                                            std::string_view localPictures) {
+    const std::string text = pageText(scraped);
+    if (opening.empty()) return HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::Block, localPictures);
+    return HtmlSanitizer::sanitizeAfter(opening, text, localPictures);
+}
+
 bool BaseRetrieverThread::isSafeFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
@@ -225,15 +237,32 @@ bool BaseRetrieverThread::isSafeFileName(std::string_view name) {
     return true;
 }
 
+bool BaseRetrieverThread::isPictureFileName(std::string_view name) {
+    // Letters, digits, "-", "_" and dots, not first; and the suffix of a
+    // picture, so that a site cannot name a file that the desktop would run
+    // or read as anything else.
+    if (name.empty() || name.front() == '.') return false;
+    for (char c : name) {
+        if (!sys::isAsciiAlnum(c) && c != '-' && c != '_' && c != '.') return false;
+    }
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string suffix = sys::asciiLower(name.substr(dot + 1));
+    for (const char* picture : {"gif", "jpg", "jpeg", "png", "bmp"}) {
+        if (suffix == picture) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> BaseRetrieverThread::imageFileName(std::string_view address) const {
     std::string_view name = address;
     const size_t cut = name.find_first_of("?#");
     if (cut != std::string_view::npos) name = name.substr(0, cut);
     const size_t slash = name.rfind('/');
     if (slash != std::string_view::npos) name = name.substr(slash + 1);
-    if (!isSafeFileName(name)) {
+    if (!isSafeFileName(name) || !isPictureFileName(name)) {
         Logger::warning("Refusing image name from " + std::string(classState().name) + " content: " +
-                        std::string(address));
+                        foundation::LogText::escape(address));
         return std::nullopt;
     }
     return std::string(name);

@@ -150,15 +150,25 @@ protected:
 
     // Scraped page text (one byte per character) as UTF-8 for a page.
     static std::string pageText(std::string_view scraped);
+    // Scraped markup as UTF-8 for a page, with only the layout that the
+    // sanitiser keeps (pictures also from the folder localPictures); a piece
+    // that starts inside elements of the page (opening, as "<table><tr>")
+    // is read as following them.
+    static std::string pageMarkup(std::string_view scraped, std::string_view opening = {},
+                                  std::string_view localPictures = {});
 
 public:
     // The file name of an image address: the text after its last "/", its
     // query and fragment stripped; nothing (logged) when that name is not a
-    // safe file name (isSafeFileName).
+    // safe file name (isSafeFileName) and a picture's (isPictureFileName).
     std::optional<std::string> imageFileName(std::string_view address) const;
     // A name that can only name a file inside its folder: not empty, not
     // "." or "..", without "/", "\" or control characters.
     static bool isSafeFileName(std::string_view name);
+    // A picture's name that a site may choose: letters, digits, "-", "_"
+    // and inner dots, ending in a picture's suffix (gif, jpg, jpeg, png,
+    // bmp, in any case).
+    static bool isPictureFileName(std::string_view name);
 
 private:
     // Ends retrieve() without a failure (the worker's client is gone).

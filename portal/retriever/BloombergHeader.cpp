@@ -27,7 +27,7 @@ void BloombergHeader::retrieve() {
     ticker = foundation::StrUtil::replace(ticker, "src=\"" + imageFolder() + "/1x1.gif\"",
                                           "src=\"images/bloomberg/1x1.gif\"");
 
-    writePage(outputPath(), fillPlaceholders(*pattern, {pageText(ticker)}));
+    writePage(outputPath(), fillPlaceholders(*pattern, {pageMarkup(ticker, "<table><tr>", "images/bloomberg/")}));
 }
 
 }  // namespace portal::retriever

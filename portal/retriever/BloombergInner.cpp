@@ -30,7 +30,9 @@ void BloombergInner::retrieve() {
         downloadCurrencyDataScript();
     }
 
-    if (writePage(outputPath(), fillPlaceholders(*pattern, {pageText(rates), pageText(indices)}))) {
+    const std::string filled =
+        fillPlaceholders(*pattern, {pageMarkup(rates, "<table>"), pageMarkup(indices, "<table>", "images/bloomberg/")});
+    if (writePage(outputPath(), filled)) {
         markUpdated(false);
     }
 }

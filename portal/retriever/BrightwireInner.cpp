@@ -123,8 +123,11 @@ void BrightwireInner::retrieve() {
     }
     for (const Image& image : images) download(image.url, IMAGE_FOLDER + image.name);
 
-    const std::string filled =
-        fillPlaceholders(*pattern, {pageText(sections[0]), pageText(sections[1]), pageText(sections[2])});
+    // The pictures the page keeps are in the retriever's folder.
+    const char* const pictures = "images/brightwire/";
+    const std::string filled = fillPlaceholders(
+        *pattern, {pageMarkup(sections[0], {}, pictures), pageMarkup(sections[1], {}, pictures),
+                   pageMarkup(sections[2], {}, pictures)});
     if (writePage(outputPath(), filled)) markUpdated(false);
 }
 

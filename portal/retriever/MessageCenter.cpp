@@ -2,12 +2,14 @@
 
 #include "foundation/AsynchURL.h"
 #include "foundation/HostTable.h"
+#include "foundation/LogText.h"
 #include "foundation/Logger.h"
 #include "foundation/StrUtil.h"
 #include "tracker/core/BaseEngine.h"
 
 namespace portal::retriever {
 
+using foundation::LogText;
 using foundation::Logger;
 using foundation::StrUtil;
 
@@ -53,12 +55,12 @@ void MessageCenter::retrieve() {
     if (!answer.empty()) {
         std::optional<std::string> address = addressFromAnswer(answer, productServer, getContentRoot());
         if (!address) {
-            Logger::info("Message center URL does not appear to be valid: " + answer);
+            Logger::info("Message center URL does not appear to be valid: " + LogText::excerpt(answer));
             reportError("Invalid Message center URL: " + answer);
         } else if (*address == answer) {
-            Logger::info("Message center URL to visit: " + *address);
+            Logger::info("Message center URL to visit: " + LogText::escape(*address));
         } else {
-            Logger::info("Message center URL to visit (translated): " + *address);
+            Logger::info("Message center URL to visit (translated): " + LogText::escape(*address));
         }
         std::lock_guard<std::mutex> guard(m_lock);
         m_found = std::move(address);

@@ -1,6 +1,7 @@
 #include "portal/retriever/MoviefoneHeader.h"
 
 #include "foundation/HostTable.h"
+#include "foundation/HtmlSanitizer.h"
 #include "tracker/adapters/AdapterKit.h"
 
 namespace portal::retriever {
@@ -15,7 +16,9 @@ void MoviefoneHeader::retrieve() {
         fetch(foundation::HostTable::url("Moviefone.site", "/search/main.adp?_pgtyp=pdct&tab=movies"), 30000);
     const std::string movies = tracker::adapters::between(page, "Select a Movie</option>", "</select>");
 
-    if (writePage(outputPath(), fillPlaceholders(*pattern, {pageText(movies)}))) markUpdated(false);
+    const std::string options =
+        foundation::HtmlSanitizer::sanitize(pageText(movies), foundation::HtmlSanitizer::Context::Options);
+    if (writePage(outputPath(), fillPlaceholders(*pattern, {options}))) markUpdated(false);
 }
 
 }  // namespace portal::retriever

@@ -61,7 +61,8 @@ void MoviefoneInner::retrieve() {
     const std::string section = tracker::adapters::between(
         page, "<div class=\"a1\" style=\"display:none;\"></div>", "<div id=\"right_v2\">");
 
-    const std::string filled = MessageFormat::format(*pattern, {pageText(rewriteShowtimes(section))});
+    const std::string filled =
+        MessageFormat::format(*pattern, {pageMarkup(rewriteShowtimes(section), {}, "images/moviefone/")});
     if (writePage(outputPath(), filled)) markUpdated(true);
 }
 

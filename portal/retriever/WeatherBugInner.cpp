@@ -88,7 +88,12 @@ void WeatherBugInner::retrieve() {
                                 "src=\"images/weatherbug/spacer.gif\"");
     values[7] = forecast;
 
-    for (std::string& value : values) value = pageText(value);
+    // The pictures' names were checked; the rest is the site's markup.
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i == 2 || i == 4) values[i] = pageText(values[i]);
+        else if (i == 7) values[i] = pageMarkup(values[i], "<table><tr><td>", "images/weatherbug/");
+        else values[i] = pageMarkup(values[i]);
+    }
     const std::string filled = MessageFormat::format(*pattern, values);
 
     for (const std::string& name : liveImages) download(site("/Images/Live/" + name), IMAGE_FOLDER + name);

@@ -187,11 +187,14 @@ TEST_F(RetrieverFailures, HostileImageNamesAreRefused) {
     EXPECT_EQ(site(WEATHER_HOST).requests().size(), 2u);  // the page and fc_sun.gif
     EXPECT_EQ(log.count("Refusing image name from WeatherBugInner content: "), 3u);
 
-    // A name is what follows the address's last "/": "../x" names "x".
+    // A name is what follows the address's last "/": "../x.gif" names
+    // "x.gif". A site names pictures only: nothing the desktop would run.
     WeatherBugInner retriever;
-    EXPECT_EQ(retriever.imageFileName("../x"), std::optional<std::string>("x"));
+    EXPECT_EQ(retriever.imageFileName("../x.gif"), std::optional<std::string>("x.gif"));
+    EXPECT_EQ(retriever.imageFileName("http://s/i/Sun-2_b.JPEG"), std::optional<std::string>("Sun-2_b.JPEG"));
     for (const char* address : {"", "?x=1", "http://s/i/", "http://s/i/.", "http://s/i/a\\b.gif",
-                                "http://s/i/x\x01.gif", "http://s/i/#top"}) {
+                                "http://s/i/x\x01.gif", "http://s/i/#top", "http://s/i/run.desktop",
+                                "http://s/i/x.gif.sh", "http://s/i/.gif", "http://s/i/a b.gif", "http://s/i/x"}) {
         EXPECT_EQ(retriever.imageFileName(address), std::nullopt) << address;
     }
     EXPECT_EQ(retriever.imageFileName("http://s/i/x.gif?a/../b#c"), std::optional<std::string>("x.gif"));

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "foundation/ExceptionUtil.h"
+#include "foundation/HtmlSanitizer.h"
+#include "foundation/LogText.h"
 #include "foundation/Logger.h"
 #include "foundation/MathUtil.h"
 #include "foundation/Messages.h"
@@ -21,6 +23,8 @@
 namespace tracker {
 
 using foundation::ExceptionUtil;
+using foundation::HtmlSanitizer;
+using foundation::LogText;
 using foundation::Logger;
 using foundation::StrUtil;
 
@@ -229,8 +233,8 @@ void RLSource::registerTransactions(const std::string& rows) {
     std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     if (!mayRecord()) return;
     const std::string text = toRecordedText(rows);
-    Logger::verbose(maskSecrets("registerTransactions: " + std::to_string(rows.size()) + ": " + text));
-    storeTransactions(foldQuotes(text));
+    Logger::verbose(LogText::escape(maskSecrets("registerTransactions: " + std::to_string(rows.size()) + ": " + text)));
+    storeTransactions(foldQuotes(HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::TableRows)));
 }
 
 void RLSource::registerDetails(const std::string& rows) {
@@ -238,8 +242,8 @@ void RLSource::registerDetails(const std::string& rows) {
     std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     if (!mayRecord()) return;
     const std::string text = toRecordedText(rows);
-    Logger::verbose(maskSecrets("registerDetails: " + std::to_string(rows.size()) + ": " + text));
-    storeDetails(foldQuotes(text));
+    Logger::verbose(LogText::escape(maskSecrets("registerDetails: " + std::to_string(rows.size()) + ": " + text)));
+    storeDetails(foldQuotes(HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::TableRows)));
 }
 
 void RLSource::registerProviderProblem() { registerBalance(RLPreferences::DISPLAY_PROVIDER_PROBLEM, false); }
@@ -253,7 +257,7 @@ void RLSource::registerBlankDetails() { registerDetails(""); }
 bool RLSource::registerBalance(const std::string& value, bool isNumber, bool noUnknownReport, int subtractFrom) {
     std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     if (!mayRecord()) return false;
-    Logger::verbose(maskSecrets("registerBalance: " + toRecordedText(value)));
+    Logger::verbose(LogText::escape(maskSecrets("registerBalance: " + toRecordedText(value))));
 
     std::string stored;
     bool result = true;
@@ -289,7 +293,7 @@ bool RLSource::registerBalance(const std::string& value, bool isNumber, bool noU
             }
         }
         if (!logLine.empty()) {
-            Logger::error(maskSecrets(logLine));
+            Logger::error(LogText::escape(maskSecrets(logLine)));
             reportError(reportText);
             stored = RLPreferences::DISPLAY_UNKNOWN;
             result = false;
@@ -356,8 +360,8 @@ std::string RLSource::rebuildTable(std::string_view html, const std::vector<std:
 
         if (Logger::getLevel() >= Logger::LEVEL_VERBOSE) {
             for (size_t i = 0; i < cells.size(); ++i) {
-                Logger::verbose(maskSecrets("transaction cell " + std::to_string(i + 1) + ": " +
-                                            toRecordedText(cells[i])));
+                Logger::verbose(LogText::escape(maskSecrets("transaction cell " + std::to_string(i + 1) + ": " +
+                                            toRecordedText(cells[i]))));
                 if ((i + 1) % columns == 0) Logger::verbose("transaction end row");
             }
         }
@@ -378,7 +382,7 @@ std::string RLSource::rebuildTable(std::string_view html, const std::vector<std:
         if (alignments.size() < columns) {
             Logger::error("rebuildTable: " + std::to_string(alignments.size()) + " alignments for " +
                           std::to_string(columns) + " columns of " + getKey());
-            Logger::error(maskSecrets("Produced before exception: " + toRecordedText(out)));
+            Logger::error(LogText::escape(maskSecrets("Produced before exception: " + toRecordedText(out))));
             return out;
         }
 
@@ -396,7 +400,7 @@ std::string RLSource::rebuildTable(std::string_view html, const std::vector<std:
         }
     } catch (const std::exception& failure) {
         Logger::error(failure);
-        Logger::error(maskSecrets("Produced before exception: " + toRecordedText(out)));
+        Logger::error(LogText::escape(maskSecrets("Produced before exception: " + toRecordedText(out))));
     }
     return out;
 }

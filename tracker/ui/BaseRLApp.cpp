@@ -12,6 +12,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/HostTable.h"
 #include "foundation/JNIUtil.h"
+#include "foundation/LogText.h"
 #include "foundation/Logger.h"
 #include "foundation/Messages.h"
 #include "foundation/MiscUtil.h"
@@ -40,6 +41,7 @@
 namespace tracker::ui {
 
 using foundation::EnvUtil;
+using foundation::LogText;
 using foundation::Logger;
 using foundation::Messages;
 using foundation::RLConstants;
@@ -843,7 +845,7 @@ void BaseRLApp::handleBrowserBeforeNavigate2(tk::Event& event) {
     const int64_t started = steadyMillis();
     const std::string url = event.location;
     if (m_wrapper && m_wrapper->shouldStopHandlingNavigation(url)) {
-        Logger::verbose("Inlining inner JS/ad: " + url);
+        Logger::verbose("Inlining inner JS/ad: " + LogText::escape(url));
         const std::string filter = getAdFilter();
         if (!filter.empty() && url.find(filter) != std::string::npos) RLPreferences::incrementAdCount();
     } else if (url.compare(0, std::string(PSEUDO_LINK).size(), PSEUDO_LINK) == 0) {
@@ -866,12 +868,11 @@ void BaseRLApp::handleBrowserBeforeNavigate2(tk::Event& event) {
     } else if (isForumLink(url)) {
         event.doit = false;
         SWTUtil::navigateExternally(url);
-    } else if (!m_resultsDir.empty() &&
-               (url.find(m_resultsDir) != std::string::npos || url.find(m_resultsDirAlt) != std::string::npos)) {
+    } else if (SWTUtil::isLocalPageUnder(url, m_resultsDir)) {
         // The program's own pages.
     } else {
         event.doit = false;
-        Logger::verbose("Clickthrough for inner ad/news/deals: " + url);
+        Logger::verbose("Clickthrough for inner ad/news/deals: " + LogText::escape(url));
         SWTUtil::navigateExternally(url);
     }
     Logger::verbose("rl browser changing took " + std::to_string(steadyMillis() - started) + " ms");

@@ -9,7 +9,9 @@
 #include <system_error>
 
 #include "foundation/HostTable.h"
+#include "foundation/LogText.h"
 #include "foundation/Logger.h"
+#include "foundation/RLConstants.h"
 #include "foundation/Messages.h"
 #include "foundation/QuietEnd.h"
 #include "foundation/StrUtil.h"
@@ -17,6 +19,7 @@
 #include "platform/toolkit/Toolkit.h"
 
 using foundation::HostTable;
+using foundation::LogText;
 using foundation::Logger;
 using foundation::Messages;
 using foundation::StrUtil;
@@ -61,18 +64,22 @@ std::string localPathOfFileUrl(const std::string& url) {
     return path;
 }
 
-// Whether path names a regular file inside the working folder once every
+// Whether path names one of the pages the tracker writes itself (the
+// result pages, by their exact names in the working folder) once every
 // symbolic link and "." or ".." is resolved; the resolved path is kept.
-bool isFileOfWorkingFolder(const std::string& path, std::filesystem::path& resolved) {
+bool isPageOfTracker(const std::string& path, std::filesystem::path& resolved) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path folder = fs::canonical(fs::current_path(ec), ec);
     if (ec) return false;
     resolved = fs::canonical(fs::path(path), ec);
-    if (ec || !fs::is_regular_file(resolved, ec)) return false;
-    const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
-    (void)unused;
-    return end == folder.end();
+    if (ec || !fs::is_regular_file(resolved, ec) || resolved.parent_path() != folder) return false;
+    const std::string base = foundation::RLConstants::ProductNameInternal();
+    const std::string name = resolved.filename().string();
+    for (const char* page : {".html", "-Summary.html", "-Popup.html", "-Interstitial.html", "-Abbr.html"}) {
+        if (name == base + page) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -185,6 +192,14 @@ bool SWTUtil::oleExecNoArgs(tk::Browser& browser, int commandId, int option) {
 
 // ---- Outside navigation ---------------------------------------------------------------
 
+bool SWTUtil::isLocalPageUnder(const std::string& url, const std::string& folder) {
+    const std::string path = localPathOfFileUrl(url);
+    if (path.empty() || folder.empty() || folder[0] != '/') return false;
+    std::string base = std::filesystem::path(folder).lexically_normal().string();
+    if (base.back() != '/') base += '/';
+    return std::filesystem::path(path).lexically_normal().string().starts_with(base);
+}
+
 bool SWTUtil::isURLForAboutBlank(const std::string& url) { return url.compare(0, 11, "about:blank") == 0; }
 
 void SWTUtil::navigateExternally(const std::string& url) {
@@ -194,22 +209,25 @@ void SWTUtil::navigateExternally(const std::string& url) {
     }
     const std::string tracking = HostTable::get(AD_TRACKING_IMAGE);
     if (!tracking.empty() && url == tracking) return;
-    Logger::verbose("navigateExternally: " + url);
+    Logger::verbose("navigateExternally: " + LogText::escape(url));
     try {
         if (StrUtil::startsWithIgnoreCase(url, "file:")) {
             // Only the pages the tracker wrote itself open outside; anything
-            // else on the disk stays closed.
+            // else on the disk (the programs of the folder among it) stays
+            // closed.
             std::filesystem::path resolved;
-            if (!isFileOfWorkingFolder(localPathOfFileUrl(url), resolved)) {
-                Logger::info("Not navigating externally to " + url + ": not a file of the working folder");
+            if (!isPageOfTracker(localPathOfFileUrl(url), resolved)) {
+                Logger::info("Not navigating externally to " + LogText::escape(url) + ": not a page of the tracker");
             } else if (!sys::openFile(resolved.string())) {
-                Logger::info("Not navigating externally to " + url + ": the file cannot be opened");
+                Logger::info("Not navigating externally to " + LogText::escape(url) + ": the file cannot be opened");
             }
             return;
         }
-        if (!sys::openUrl(url)) Logger::info("Not navigating externally to " + url + ": not a web or mail address");
+        if (!sys::openUrl(url)) {
+            Logger::info("Not navigating externally to " + LogText::escape(url) + ": not a web or mail address");
+        }
     } catch (const std::exception& failure) {
-        Logger::error("Cannot navigate externally to " + url, failure);
+        Logger::error("Cannot navigate externally to " + LogText::escape(url), failure);
     }
 }
 
@@ -222,11 +240,11 @@ void SWTUtil::initializeBrowserForPopups(tk::Display* display, tk::Browser& brow
         hidden->addVisibilityShowListener([weakShell](tk::Event& shown) {
             auto* popup = static_cast<tk::Browser*>(shown.widget);
             popup->addLocationChangingListener([](tk::Event& changing) {
-                if (changing.top) Logger::verbose("Popup changing: " + changing.location);
+                if (changing.top) Logger::verbose("Popup changing: " + LogText::escape(changing.location));
             });
             popup->addLocationChangedListener([weakShell](tk::Event& changed) {
                 if (!changed.top) return;
-                Logger::verbose("Popup changed: " + changed.location);
+                Logger::verbose("Popup changed: " + LogText::escape(changed.location));
                 SWTUtil::navigateExternally(changed.location);
                 if (isURLForAboutBlank(changed.location)) return;
                 // Handed on: the hidden window has served its purpose.

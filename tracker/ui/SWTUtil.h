@@ -66,6 +66,10 @@ public:
 
     // ---- Outside navigation ---------------------------------------------------------
     static bool isURLForAboutBlank(const std::string& url);
+    // Whether the address is a page of the folder (an absolute path): a
+    // file address of this machine whose path, its dots resolved, lies
+    // under it. Query and fragment do not count.
+    static bool isLocalPageUnder(const std::string& url, const std::string& folder);
     // Opens the address in the user's own browser through the system layer;
     // blank pages and the ad-tracking image are never opened, and neither is
     // anything but a web or mail address, or a file inside the working folder

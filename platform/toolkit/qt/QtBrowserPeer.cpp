@@ -1,5 +1,6 @@
 #include "platform/toolkit/qt/QtBrowserPeer.h"
 
+#include "platform/system/OpenUrl.h"
 #include "platform/toolkit/Browser.h"
 #include "platform/toolkit/qt/QtRuntime.h"
 
@@ -181,6 +182,17 @@ QWebEnginePage* QtBrowserPeer::windowRequested() {
     // The listeners may have disposed the browser that was to take it.
     if (!page || page->owner() == nullptr) return nullptr;
     return page;
+}
+
+void QtBrowserPeer::downloadRequested(const QUrl& url) {
+    if (m_bridge->released()) return;
+    const std::string location = locationOf(url);
+    if (!m_browserSite.userChanging(location, true)) return;
+    try {
+        if (sys::isOpenableUrl(location) && sys::openUrl(location)) return;
+    } catch (const std::exception&) {
+    }
+    qWarning("Refusing the download of %s", location.c_str());
 }
 
 void QtBrowserPeer::loadingChanged(const QWebEngineLoadingInfo& info) {

@@ -56,6 +56,10 @@ public:
     // ---- for the page ----
     bool navigationRequested(const QUrl& url, QWebEnginePage::NavigationType type, bool top);
     QWebEnginePage* windowRequested();
+    // A download the page started (and that was called off): its address
+    // goes to the location hook as a link's does; one that the hook keeps
+    // in goes to the desktop's browser when it is a web address.
+    void downloadRequested(const QUrl& url);
 
     // The text form of an address as the toolkit reports it.
     static std::string locationOf(const QUrl& url);

@@ -3,6 +3,7 @@
 #include "platform/system/ThreadResources.h"
 #include "platform/toolkit/Style.h"
 #include "platform/toolkit/ToolkitException.h"
+#include "platform/toolkit/qt/QtBrowserPeer.h"
 #include "platform/toolkit/qt/QtSupport.h"
 
 #include <QApplication>
@@ -12,11 +13,12 @@
 #include <QLoggingCategory>
 #include <QPageSize>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <dirent.h>
@@ -54,29 +56,65 @@ char g_processModel[] = "--process-per-site";
 char* g_argv[] = {g_programName, g_engineArgs, g_processModel, nullptr};
 int g_argc = 3;
 
-// A download the page asks for (not a page save) goes to the user's
-// download folder under its suggested name, without overwriting a file.
+// A download the page asks for (not a page save) is never saved: it goes
+// to the browser that shows the page, which hands it on as it does a link.
 void acceptDownload(QWebEngineDownloadRequest* download) {
     if (download->isSavePageDownload()) {
         download->accept();
         return;
     }
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty()) folder = QDir::homePath();
-    QDir().mkpath(folder);
-    QString name = download->downloadFileName();
-    if (name.isEmpty()) name = QStringLiteral("download");
-    QFileInfo info(name);
-    QString candidate = name;
-    for (int n = 1; QFileInfo::exists(QDir(folder).filePath(candidate)); ++n) {
-        candidate = info.completeSuffix().isEmpty()
-                        ? QStringLiteral("%1 (%2)").arg(info.baseName()).arg(n)
-                        : QStringLiteral("%1 (%2).%3").arg(info.baseName()).arg(n).arg(info.completeSuffix());
+    download->cancel();
+    auto* page = dynamic_cast<QtWebPage*>(download->page());
+    if (page != nullptr && page->owner() != nullptr) {
+        page->owner()->downloadRequested(download->url());
+    } else {
+        qWarning("Refusing the download of %s: no browser asked for it",
+                 qPrintable(download->url().toString(QUrl::FullyEncoded)));
     }
-    download->setDownloadDirectory(folder);
-    download->setDownloadFileName(candidate);
-    download->accept();
 }
+
+// Whether a file frame is a page beside or below the local page that holds
+// it: a frame of any other file would hand its text to the page's scripts.
+bool isPageBeside(const QUrl& frame, const QUrl& top) {
+    if (!frame.isLocalFile() || !top.isLocalFile()) return false;
+    const QString path = QDir::cleanPath(frame.toLocalFile());
+    const QString folder = QFileInfo(QDir::cleanPath(top.toLocalFile())).absolutePath() + QLatin1Char('/');
+    return path.startsWith(folder) &&
+           (path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
+            path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive));
+}
+
+// A page loads files through its tags (pictures, style sheets, scripts, and
+// pages of its own folder in frames); a script never reads one: requests,
+// workers and beacons for a file address are refused, whatever markup of a
+// site the page holds.
+class FileReadGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (info.requestUrl().scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) return;
+        switch (info.resourceType()) {
+            case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+            case QWebEngineUrlRequestInfo::ResourceTypeObject:
+            case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
+                if (!isPageBeside(info.requestUrl(), info.firstPartyUrl())) info.block(true);
+                break;
+            case QWebEngineUrlRequestInfo::ResourceTypeXhr:
+            case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+            case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+            case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
+            case QWebEngineUrlRequestInfo::ResourceTypePing:
+            case QWebEngineUrlRequestInfo::ResourceTypePrefetch:
+            case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
+            case QWebEngineUrlRequestInfo::ResourceTypeUnknown:
+                info.block(true);
+                break;
+            default:
+                break;
+        }
+    }
+};
 
 // The session manager's end of the session, which Qt hands to the
 // application as a Quit event, ends the program as the end of a session
@@ -201,9 +239,12 @@ QWebEngineProfile& QtRuntime::profile() {
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     QWebEngineSettings* settings = m_profile->settings();
     // Content pages are local files that pull pictures and scripts from
-    // the web.
+    // the web, and their own pictures, style sheets and scripts from the
+    // folder (which the engine refuses them without file access). What a
+    // script itself would read of a file is refused below.
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    m_profile->setUrlRequestInterceptor(new FileReadGuard(m_profile));
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);

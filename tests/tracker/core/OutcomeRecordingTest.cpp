@@ -390,6 +390,15 @@ TEST_F(OutcomeRecordingTest, StoredDetailsAndActivityAreSafeInsideAScriptString)
     EXPECT_EQ(transactions(KEY), "<tr class=d><td>Caf\xC3\xA9<\\/td><\\/tr>");
     s->registerBlankDetails();
     EXPECT_EQ(details(KEY), "");
+    // The verbose lines of the recording carry the site's text with its
+    // control characters escaped.
+    s->registerDetails("<tr><td>\x1b[2Jforged\rline</td></tr>");
+    s->registerTransactions("<tr><td>\x1b]0;title\x07</td></tr>");
+    s->registerBalance("\x1b[31m12");
+    const std::string log = logText();
+    EXPECT_EQ(log.find_first_of("\x1b\x07\r"), std::string::npos);
+    EXPECT_NE(log.find(": <tr><td>\\x1B[2Jforged\\rline</td></tr>"), std::string::npos);
+    EXPECT_NE(log.find("registerBalance: \\x1B[31m12"), std::string::npos);
 }
 
 TEST_F(OutcomeRecordingTest, AllZeroAndAllUnknownReplaceTheNotTrackedRows) {

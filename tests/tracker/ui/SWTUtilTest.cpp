@@ -171,22 +171,46 @@ TEST(SWTUtilOutside, PopupBrowsersKeepOnlyTheirOwnPagesAndAds) {
     EXPECT_EQ(tk::headless::browserRecord(*browser).log.back(), "command 6 1");
 }
 
-TEST(SWTUtilOutside, OnlyFilesOfTheWorkingFolderOpenWithTheDesktop) {
+TEST(SWTUtilOutside, ALocalPageIsAFileAddressUnderTheFolder) {
+    const std::string folder = "/opt/rl/content/";
+    const std::pair<std::string, bool> cases[] = {
+        {"file:///opt/rl/content/weatherbug.html?zip=1#top", true},
+        {"file://localhost/opt/rl/content/sub/a%20b.html", true},
+        {"http://evil.example/?/opt/rl/content/", false},
+        {"http://evil.example/opt/rl/content/x.html", false},
+        {"file:///opt/rl/content/../Roamledger.settings", false},
+        {"file:///opt/rl/content%2F..%2FRoamledger.html", false},
+        {"file:///opt/rl/contented/x.html", false},
+        {"file://otherhost/opt/rl/content/x.html", false},
+        {"javascript:'file:///opt/rl/content/'", false},
+    };
+    for (const auto& [url, local] : cases) EXPECT_EQ(SWTUtil::isLocalPageUnder(url, folder), local) << url;
+}
+
+TEST(SWTUtilOutside, OnlyThePagesTheTrackerWritesOpenWithTheDesktop) {
     namespace fs = std::filesystem;
     rltest::TempWorkDir dir;
     rltest::LogCapture log;
     rltest::OpenedUrls opened;
     const std::string folder = fs::canonical(dir.path()).string();
+    rltest::writeFile(dir.file("Roamledger.html"), "<html>results</html>");
     rltest::writeFile(dir.file("Roamledger-Summary.html"), "<html>summary</html>");
+    rltest::writeFile(dir.file("Lanternbay"), "#!/bin/sh\n");
     rltest::writeFile(dir.file("a b&c.html"), "x");
     fs::create_directory(dir.file("sub"));
+    rltest::writeFile(dir.file("sub/Roamledger.html"), "x");
     const std::string elsewhere = rltest::makeTempDirectory("rl-elsewhere-");
     rltest::writeFile(elsewhere + "/secret.html", "secret");
     ASSERT_EQ(::symlink((elsewhere + "/secret.html").c_str(), dir.file("escape.html").c_str()), 0);
+    ASSERT_EQ(::symlink((elsewhere + "/secret.html").c_str(), dir.file("Roamledger-Popup.html").c_str()), 0);
     ASSERT_EQ(::symlink(elsewhere.c_str(), dir.file("out").c_str()), 0);
     const std::string elsewhereName = fs::path(elsewhere).filename().string();
 
     const std::vector<std::string> refused = {
+        "file://" + folder + "/Lanternbay",                            // a program of the install folder
+        "file://" + folder + "/a%20b%26c.html",                        // a file the tracker did not write
+        "file://" + folder + "/sub/Roamledger.html",                   // a result page's name elsewhere
+        "file://" + folder + "/Roamledger-Popup.html",                 // a result page's name linked out
         "file://" + elsewhere + "/secret.html",
         "file://" + folder + "/escape.html",                           // a link out of the folder
         "file://" + folder + "/out/secret.html",                       // through a linked folder
@@ -199,13 +223,13 @@ TEST(SWTUtilOutside, OnlyFilesOfTheWorkingFolderOpenWithTheDesktop) {
         "FILE:relative.html",
     };
     for (const std::string& url : refused) SWTUtil::navigateExternally(url);
-    EXPECT_EQ(log.count("not a file of the working folder"), refused.size());
+    EXPECT_EQ(log.count("not a page of the tracker"), refused.size());
 
-    SWTUtil::navigateExternally(tracker::BaseEngine::toFileURL(dir.file("Roamledger-Summary.html")));
-    SWTUtil::navigateExternally("file://localhost" + folder + "/sub/../a%20b%26c.html?x=1#top");
+    SWTUtil::navigateExternally(tracker::BaseEngine::toFileURL(dir.file("Roamledger.html")));
+    SWTUtil::navigateExternally("file://localhost" + folder + "/sub/../Roamledger-Summary.html?x=1#top");
     auto urls = opened.waitFor(2);
     std::sort(urls.begin(), urls.end());
     EXPECT_EQ(urls, (std::vector<std::string>{"file://" + folder + "/Roamledger-Summary.html",
-                                              "file://" + folder + "/a%20b%26c.html"}));
+                                              "file://" + folder + "/Roamledger.html"}));
     fs::remove_all(elsewhere);
 }

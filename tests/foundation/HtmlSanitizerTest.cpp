@@ -1,0 +1,112 @@
+// Outside markup over the sanitiser: each family of hostile markup loses
+// what runs or reaches elsewhere, the layout around it stays, and the
+// output is its own sanitised form.
+
+#include "foundation/HtmlSanitizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using foundation::HtmlSanitizer;
+using Context = HtmlSanitizer::Context;
+
+namespace {
+
+struct Case {
+    const char* what;
+    Context context;
+    const char* in;
+    const char* out;
+};
+
+const Case CASES[] = {
+    // Sound layout comes out as it went in.
+    {"details rows", Context::TableRows,
+     "<tr class=d><td>&nbsp;Member Since</td><td class=r>&nbsp;<b>Jan</b> 2001<br></td></tr>",
+     "<tr class=d><td>&nbsp;Member Since</td><td class=r>&nbsp;<b>Jan</b> 2001<br></td></tr>"},
+    {"fonts, pictures and links", Context::Block,
+     "<font color=#FF0000 face=\"Tahoma\">x</font><a href=\"https://a.example/?q=1\"><img src=http://a.example/p.gif "
+     "border=0></a>",
+     "<font color=#FF0000 face=\"Tahoma\">x</font><a href=\"https://a.example/?q=1\"><img src=http://a.example/p.gif "
+     "border=0></a>"},
+    // Script elements, in every spelling.
+    {"script", Context::Block, "a<script>fetch('file:///etc/passwd')</script>b<SCRIPT SRC=//x.example/a.js></SCRIPT>",
+     "ab"},
+    {"script in a row", Context::TableRows, "<tr><td>1<script>alert(1)</script></td></tr><script>alert(2)</script>",
+     "<tr><td>1</td></tr>"},
+    {"style", Context::Block, "<style>@import 'http://x.example/a.css'</style><p style=\"background:url(x)\">p</p>",
+     "<p>p</p>"},
+    // Event attributes.
+    {"event attributes", Context::Block,
+     "<img src=x onerror=alert(1)><b onmouseover=\"alert(1)\" ONCLICK='x'>b</b><body onload=alert(1)>",
+     "<img><b>b</b>"},
+    // Addresses that run script or carry a document.
+    {"javascript and data links", Context::Block,
+     "<a href=\"javascript:alert(1)\">1</a><a href=\" JaVa&#x09;ScRiPt:alert(1)\">2</a>"
+     "<a href=\"data:text/html,<script>alert(1)</script>\">3</a><img src=\"data:image/png;base64,AA\">"
+     "<a href=\"file:///etc/passwd\">4</a><a href=\"Roamledger.settings\">5</a><a href=\"&#104;ttp://ok.example/\">6</a>",
+     "<a>1</a><a>2</a><a>3</a><img><a>4</a><a>5</a><a href=\"http://ok.example/\">6</a>"},
+    // Frames, objects, forms and meta.
+    {"frames and srcdoc", Context::Block,
+     "<iframe srcdoc=\"<script>alert(1)</script>\"></iframe><frameset><frame src=x></frameset>"
+     "<object data=x><embed src=x></object><meta http-equiv=refresh content=\"0;url=javascript:x\">c",
+     "c"},
+    {"forms", Context::Block,
+     "<form action=http://x.example/><input name=p value=1><button>b</button><select><option>o</select>t</form>",
+     "t"},
+    // Foreign content, where the parser's rules differ.
+    {"svg and mathml", Context::Block,
+     "<svg><script>alert(1)</script><a xlink:href=javascript:alert(1)><text>t</text></a></svg>"
+     "<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>",
+     ""},
+    {"svg breaking out", Context::Block, "<svg></p><style><a id=\"</style><img src=1 onerror=alert(1)>\">", ""},
+    // Broken markup and the places where parsers differ.
+    // What the markup leaves open at its end stays open: the page it is put
+    // into closes it.
+    {"unclosed and misnested", Context::Block, "<b><i>x</b>y</i><table><tr><td>z<td>w",
+     "<b><i>x</i></b><i>y</i><table><tr><td>z</td><td>w"},
+    {"raw text elements", Context::Block, "<title><img src=x onerror=alert(1)></title><textarea><b>t</textarea>"
+     "<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript><xmp><script></xmp>",
+     ""},
+    {"comments and attribute tricks", Context::Block,
+     "<!--<img src=x onerror=alert(1)>--><a title=\"x' onmouseover='alert(1)\" href=http://a.example/>a</a>",
+     "<a title=\"x&#x27; onmouseover=&#x27;alert(1)\" href=http://a.example/>a</a>"},
+    // Entities stay text.
+    {"entities", Context::Block, "&lt;script&gt;alert(1)&lt;/script&gt; &amp;amp; &#39;&quot; &copy;&nbsp;",
+     "&lt;script>alert(1)&lt;/script> &amp;amp; '\" \xC2\xA9&nbsp;"},
+};
+
+TEST(HtmlSanitizer, HostileMarkupLosesWhatRunsAndKeepsItsLayout) {
+    for (const Case& c : CASES) {
+        const std::string out = HtmlSanitizer::sanitize(c.in, c.context);
+        EXPECT_EQ(out, c.out) << c.what;
+        EXPECT_EQ(HtmlSanitizer::sanitize(out, c.context), out) << c.what;
+    }
+}
+
+TEST(HtmlSanitizer, PiecesOfAPageKeepTheirPlaceAndTheSuitesPictures) {
+    struct Piece {
+        const char* opening;
+        const char* in;
+        const char* out;
+    };
+    const Piece pieces[] = {
+        // Cells and rows that close the cell they start in.
+        {"<table><tr><td>", "<img src=images/w/temp/a.gif> Today</td></tr><tr><td onclick=x>Tonight</td></tr><tr>",
+         "<img src=images/w/temp/a.gif> Today</td></tr><tr><td>Tonight</td></tr><tr>"},
+        {"<table><tr>", "<td>DOW<script>x</script></td><td>S&amp;P", "<td>DOW</td><td>S&amp;P"},
+        // Pictures of the suite's folder only, by plain names.
+        {"", "<img src=images/w/../../Roamledger.settings><img src=images/w/.x.gif><img src=images/wx.gif>"
+             "<img src=\"images/w/a b.gif\"><img src=images/w/b.png>",
+         "<img><img><img><img><img src=images/w/b.png>"},
+        // Text that a table puts in front of itself does not fit after the
+        // opening.
+        {"<table>", "text<tr><td>x", "textx"},
+    };
+    for (const Piece& piece : pieces) {
+        EXPECT_EQ(HtmlSanitizer::sanitizeAfter(piece.opening, piece.in, "images/w/"), piece.out) << piece.in;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Outside markup over the sanitiser: whatever goes in, what comes out holds
+// nothing that runs, loads another document or takes input, however a
+// browser parses it (as a page or in the place it was meant for), and
+// sanitising it again changes nothing.
+
+#include <gumbo.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/HtmlSanitizer.h"
+#include "platform/system/Ascii.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+using foundation::HtmlSanitizer;
+
+namespace {
+
+bool isForbidden(GumboTag tag) {
+    switch (tag) {
+        case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_FRAME:
+        case GUMBO_TAG_FRAMESET:
+        case GUMBO_TAG_IFRAME:
+        case GUMBO_TAG_OBJECT:
+        case GUMBO_TAG_EMBED:
+        case GUMBO_TAG_APPLET:
+        case GUMBO_TAG_FORM:
+        case GUMBO_TAG_INPUT:
+        case GUMBO_TAG_BUTTON:
+        case GUMBO_TAG_TEXTAREA:
+        case GUMBO_TAG_SELECT:
+        case GUMBO_TAG_META:
+        case GUMBO_TAG_LINK:
+        case GUMBO_TAG_BASE:
+        case GUMBO_TAG_SVG:
+        case GUMBO_TAG_MATH:
+        case GUMBO_TAG_TEMPLATE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// An address as a browser reads it: tabs and line breaks anywhere, and
+// blanks and control characters in front, do not count.
+std::string schemeOf(std::string_view value) {
+    std::string cleaned;
+    for (char c : value) {
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (cleaned.empty() && static_cast<unsigned char>(c) <= 0x20) continue;
+        cleaned += sys::toAsciiLower(c);
+    }
+    const size_t colon = cleaned.find(':');
+    return colon == std::string::npos ? std::string() : cleaned.substr(0, colon);
+}
+
+void checkTree(const std::string& markup, GumboTag context, const std::string& input) {
+    GumboOptions options = kGumboDefaultOptions;
+    options.fragment_context = context;
+    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    GumboOutput* output = gumbo_parse_with_options(&options, markup.data(), markup.size());
+    std::vector<const GumboNode*> nodes{output->document};
+    while (!nodes.empty()) {
+        const GumboNode* node = nodes.back();
+        nodes.pop_back();
+        const GumboVector* children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            const GumboElement& element = node->v.element;
+            const std::string where = " in " + rlfuzz::printable(markup) + " from " + rlfuzz::printable(input);
+            rlfuzz::check(node->type != GUMBO_NODE_TEMPLATE && !isForbidden(element.tag) &&
+                              element.tag_namespace == GUMBO_NAMESPACE_HTML,
+                          std::string("element ") + gumbo_normalized_tagname(element.tag) + where);
+            for (unsigned int i = 0; i < element.attributes.length; ++i) {
+                const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+                const std::string name = sys::asciiLower(attribute->name);
+                rlfuzz::check(name.rfind("on", 0) != 0 && name != "style" && name != "srcdoc",
+                              "attribute " + name + where);
+                const std::string scheme = schemeOf(attribute->value);
+                rlfuzz::check(scheme != "javascript" && scheme != "data" && scheme != "vbscript",
+                              "address " + rlfuzz::printable(attribute->value) + where);
+            }
+            children = &element.children;
+        }
+        if (children == nullptr) continue;
+        for (unsigned int i = 0; i < children->length; ++i) nodes.push_back(static_cast<const GumboNode*>(children->data[i]));
+    }
+    gumbo_destroy_output(&options, output);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    rlfuzz::Input in(data, size);
+    const HtmlSanitizer::Context context =
+        in.flag() ? HtmlSanitizer::Context::TableRows : HtmlSanitizer::Context::Block;
+    const std::string markup = in.rest();
+
+    const std::string out = HtmlSanitizer::sanitize(markup, context);
+    // As a page of its own, where it is meant to go, and in a table.
+    checkTree(out, GUMBO_TAG_LAST, markup);
+    checkTree(out, context == HtmlSanitizer::Context::TableRows ? GUMBO_TAG_TBODY : GUMBO_TAG_DIV, markup);
+    checkTree(out, GUMBO_TAG_TD, markup);
+    rlfuzz::check(HtmlSanitizer::sanitize(out, context) == out,
+                  "sanitising changed its own output " + rlfuzz::printable(out) + " from " + rlfuzz::printable(markup));
+    return 0;
+}
