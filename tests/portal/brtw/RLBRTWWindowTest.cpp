@@ -69,12 +69,12 @@ TEST_F(RLBRTWWindowTest, ALowerTitleBarTakesItsDifferenceOffTheMarkedHeights) {
     EXPECT_EQ(w.getRoamledgerRelativeY(), 310);
     EXPECT_EQ(w.getRoamledgerRelativeX(), 15);
 
-    // The Users and Accounts dialog is placed and sized by the window.
+    // The Users and Accounts panel is placed and sized by the window, inside
+    // it: 20 pixels below the tracker's area, as with a 26-pixel title bar.
     ASSERT_TRUE(driver.choose(*tracker().getSetupMenuItem()));
     auto dialog = tracker().getSetupDialog();
     ASSERT_NE(dialog, nullptr);
-    const tk::Point at = w.getShell()->getLocation();
-    EXPECT_EQ(dialog->getShell()->getBounds(), (tk::Rectangle{at.x + 19, at.y + 360, 805, 312}));
+    EXPECT_EQ(dialog->getShell()->getBounds(), (tk::Rectangle{15, 336, 805, 312}));
 
     // Resizing and moving keep the layout.
     ASSERT_TRUE(driver.resizeByUser(*w.getShell(), 1000, 800));
