@@ -22,10 +22,11 @@ std::string MoviefoneInner::failureReport() const { return "Moviefone exception 
 std::string MoviefoneInner::rewriteShowtimes(const std::string& section) {
     const std::string form = "<form id=\"showtimeform\">";
     const std::string favourite = "<a class=\"generic\" onclick=\"window.open('" + site("/common/addfavorite.adp");
-    const std::string key = "onClick=\"remote = window.open('theaterKey.adp','theaterKey','width=180,height=230'); "
-                            "remote.focus();\">Key</a>";
-    const std::string absoluteKey = "onClick=\"remote = window.open('" + site("/showtimes/theaterKey.adp") +
-                                    "','theaterKey','width=180,height=230'); remote.focus(); return false;\">Key</a>";
+    // The key of the theatres' signs opens in the desktop's browser as a
+    // plain link: no script of the site's comes through into the page.
+    const std::string key = "<a href=\"javascript:void(0);\" class=\"generic\" onClick=\"remote = "
+                            "window.open('theaterKey.adp','theaterKey','width=180,height=230'); remote.focus();\">Key</a>";
+    const std::string plainKey = "<a href=\"" + site("/showtimes/theaterKey.adp") + "\">Key</a>";
     const std::vector<std::pair<std::string, std::string>> rewrites = {
         {"<span class=\"button off\" title=\"No Online Ticketing\">No Online Ticketing</span>", ""},
         {"<a class=\"button\"", "<!--<a class=\"button\""},
@@ -38,8 +39,8 @@ std::string MoviefoneInner::rewriteShowtimes(const std::string& section) {
         {">Add to My Theaters</a>", ">Add to My Theaters</a>-->"},
         {"src=\"" + site("/images/amenities/"), "src=\"images/moviefone/temp/"},
         {"\" width=\"26\" height=\"26\" ", ".gif\" width=\"26\" height=\"26\" "},
+        {key, plainKey},
         {"<a href=\"javascript:void(0);\" class=\"generic\"", "<a href=\"#\""},
-        {key, absoluteKey},
         {"href=\"/predir.adp", "href=\"" + site("/predir.adp")},
         {"href=\"/redir.adp", "href=\"" + site("/redir.adp")},
     };
