@@ -1,7 +1,6 @@
 #pragma once
 // The writing system's ANSI code page, Windows-1252: the encoding of the
-// preference file and of search terms in query addresses. Texts in the
-// program are UTF-8.
+// preference file. Texts in the program are UTF-8.
 
 #include <optional>
 #include <string>

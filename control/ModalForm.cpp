@@ -27,6 +27,7 @@ ModalForm::~ModalForm() { Close(); }
 
 void ModalForm::Show() {
     m_shell->open();
+    if (m_focusOnOpen != nullptr && !m_focusOnOpen->isDisposed()) m_focusOnOpen->setFocus();
     try {
         while (IsOpen()) {
             if (!m_display->readAndDispatch()) m_display->sleep();

@@ -7,6 +7,7 @@
 #include <string>
 
 namespace tk {
+class Control;
 class Display;
 class Shell;
 }  // namespace tk
@@ -36,6 +37,9 @@ protected:
 
     std::shared_ptr<tk::Shell> m_shell;
     tk::Display* m_display = nullptr;
+    // The control that has the keyboard when the form opens; else the
+    // toolkit's choice (the default button).
+    tk::Control* m_focusOnOpen = nullptr;
 };
 
 }  // namespace tiraleaf

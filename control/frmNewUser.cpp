@@ -52,6 +52,8 @@ frmNewUser::frmNewUser(tk::Shell* parent) : ModalForm(parent, CAPTION, 440, 330)
     m_btnOK->setBounds(172, 256, 90, 26);
     m_btnOK->addSelectionListener([this](tk::Event&) { btnOK_Click(); });
     s->setDefaultButton(m_btnOK.get());
+    // A newcomer types the code at once; Enter then presses OK.
+    m_focusOnOpen = m_txtZipCode.get();
     g_current = this;
 }
 

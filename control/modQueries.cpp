@@ -3,7 +3,6 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "control/AnsiCodePage.h"
 #include "control/cNewMenu6.h"
 #include "foundation/HostTable.h"
 
@@ -204,7 +203,8 @@ void modQueries::BuildProviderMenu(cNewMenu6& menu) {
 }
 
 std::string modQueries::EncodeSearchTerms(const std::string& terms) {
-    return percentEncode(AnsiCodePage::fromUtf8(terms), "", true);
+    // UTF-8, as the query addresses declare and browsers send today.
+    return percentEncode(terms, "", true);
 }
 
 std::string modQueries::BuildQueryURL(const std::string& caption, const std::string& terms) {

@@ -19,8 +19,8 @@ public:
     // the search terms; "" for a caption that is no site (a header, a
     // separator).
     static std::string BuildQueryURL(const std::string& caption, const std::string& terms);
-    // Letters and digits stay, a blank becomes "+", every other character
-    // "%XX" of its code-page byte ("%3F" when the code page has none).
+    // Letters and digits stay, a blank becomes "+", every other byte of the
+    // UTF-8 text "%XX".
     static std::string EncodeSearchTerms(const std::string& terms);
 };
 

@@ -189,6 +189,9 @@ std::string SecretMask::mask(std::string_view text, const std::vector<std::strin
         out = maskValue(out, secret, false);
         const std::string narrow = latin1Of(secret);
         if (!narrow.empty()) out = maskValue(out, narrow, true);
+        // As our own form encoding sends it.
+        const std::string form = StrUtil::windows1252Form(secret);
+        if (form != secret && form != narrow) out = maskValue(out, form, true);
     }
     return maskPasswordFields(out);
 }

@@ -16,8 +16,9 @@ public:
     // The text with each non-empty secret replaced by MASK wherever it
     // stands in any form a browser or our own code writes it: as typed,
     // with any of its characters percent-encoded (either letter case, as
-    // UTF-8 or as the character's low 8 bits), "+" for a blank, or as an
-    // HTML character reference. Then the value of every query or form
+    // UTF-8, as the character's low 8 bits or in the windows-1252 form of
+    // StrUtil::windows1252Form), "+" for a blank, or as an HTML character
+    // reference. Then the value of every query or form
     // field whose name marks it as a password becomes MASK too, whatever
     // the value is, up to the field's end: "&", a line end or the end of
     // the text.

@@ -4,11 +4,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "foundation/SecretMask.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/NumberText.h"
+#include "platform/system/Windows1252.h"
 
 namespace foundation {
 
@@ -338,26 +340,67 @@ std::string StrUtil::escapeHTML(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The pieces of a text as a form of a windows-1252 page submits it: each
+// character that code page holds as its byte, any other as a decimal
+// character reference; a byte that starts no UTF-8 sequence stays itself.
+template <class OnByte, class OnReference>
+void windows1252Pieces(std::string_view text, OnByte onByte, OnReference onReference) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t length = 0;
+        const char32_t c = StrUtil::charAt(text, pos, length);
+        if (length == 0) break;
+        pos += length;
+        if (length == 1) {
+            onByte(static_cast<unsigned char>(c));
+        } else if (const std::optional<unsigned char> byte = sys::windows1252Byte(c)) {
+            onByte(*byte);
+        } else {
+            char digits[12];
+            const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<uint32_t>(c)).ptr;
+            onReference(std::string_view(digits, static_cast<size_t>(end - digits)));
+        }
+    }
+}
+
+}  // namespace
+
+std::string StrUtil::windows1252Form(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    windows1252Pieces(
+        text, [&](unsigned char byte) { out += static_cast<char>(byte); },
+        [&](std::string_view number) {
+            out += "&#";
+            out += number;
+            out += ';';
+        });
+    return out;
+}
+
 std::string StrUtil::encodeFormValue(std::string_view value) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size());
-    size_t pos = 0;
-    while (pos < value.size()) {
-        size_t length = 0;
-        const char32_t c = charAt(value, pos, length);
-        if (length == 0) break;
-        const bool special = c == U'&' || c == U'=' || c == U'+' || c == U'%' || c == U'#' || c == U' ';
-        if (special || c < 0x20 || c > 0x7E) {
-            const unsigned low = static_cast<unsigned>(c) & 0xFFu;
-            out += '%';
-            out += hex[low >> 4];
-            out += hex[low & 0x0F];
-        } else {
-            out += static_cast<char>(c);
-        }
-        pos += length;
-    }
+    windows1252Pieces(
+        value,
+        [&](unsigned char c) {
+            const bool special = c == '&' || c == '=' || c == '+' || c == '%' || c == '#' || c == ' ';
+            if (special || c < 0x20 || c > 0x7E) {
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 0x0F];
+            } else {
+                out += static_cast<char>(c);
+            }
+        },
+        [&](std::string_view number) {
+            out += "%26%23";
+            out += number;
+            out += "%3B";
+        });
     return out;
 }
 

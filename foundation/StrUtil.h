@@ -84,10 +84,16 @@ public:
     // characters, including the last one.
     static std::string base64encode(const std::vector<unsigned char>& data);
     static std::string base64encode(std::string_view text);
-    // A credential as it goes into a form body, a query or an address:
-    // "&", "=", "+", "%", "#", blank, control characters and characters
-    // above 0x7E become "%" and two hexadecimal digits of the character's
-    // low 8 bits; every other character goes as typed.
+    // A text as a form of a windows-1252 page submits it, before percent-
+    // encoding: each character that code page holds as its byte, any other
+    // as a decimal character reference ("&#304;"), never cut; a byte that
+    // starts no UTF-8 sequence stays itself.
+    static std::string windows1252Form(std::string_view text);
+    // A credential as it goes into a form body, a query or an address: its
+    // windows-1252 form, where "&", "=", "+", "%", "#", blank, control
+    // characters and bytes above 0x7E become "%" and two hexadecimal
+    // digits, and so do the "&", "#" and ";" of a character reference
+    // ("%26%23304%3B"); every other character goes as typed.
     static std::string encodeFormValue(std::string_view value);
     // SecretMask::mask: each secret hidden in every written form, and the
     // values of password fields.

@@ -1,7 +1,9 @@
 // Query addresses: every provider of the menu, compared with addresses
-// written out by hand, and the encoding of search terms.
+// written out by hand, and the encoding of search terms beside that of
+// credentials.
 
 #include "control/modQueries.h"
+#include "foundation/StrUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +137,8 @@ TEST(Queries, EveryProviderBuildsItsSitesAddress) {
 
 TEST(Queries, TermsNeedingEncodingGoIntoTheAddressEncoded) {
     EXPECT_EQ(modQueries::BuildQueryURL("Google", "A+B caf\u00e9 \u20ac5 \u65e5\u672c"),
-              "http://www.google.com/search?hl=en&ie=UTF-8&oe=UTF-8&q=A%2BB+caf%E9+%805+%3F%3F&btnG=Google+Search");
+              "http://www.google.com/search?hl=en&ie=UTF-8&oe=UTF-8&q=A%2BB+caf%C3%A9+%E2%82%AC5+%E6%97%A5%E6%9C%AC"
+              "&btnG=Google+Search");
     EXPECT_EQ(modQueries::BuildQueryURL("Weather Online", "New York, NY"),
               "http://www.weather-online.example/weather/local/New+York%2C+NY?lswe=New+York%2C+NY"
               "&lwsa=WeatherLocalUndeclared");
@@ -156,10 +159,29 @@ TEST(Queries, TermsAreEncodedCharacterByCharacter) {
     EXPECT_EQ(modQueries::EncodeSearchTerms(""), "");
     EXPECT_EQ(modQueries::EncodeSearchTerms("a/b?c=d#e%"), "a%2Fb%3Fc%3Dd%23e%25");
     EXPECT_EQ(modQueries::EncodeSearchTerms("-_.~'\""), "%2D%5F%2E%7E%27%22");
-    // Characters go as their code-page byte; one without a byte as "?".
-    EXPECT_EQ(modQueries::EncodeSearchTerms("\u00e9\u00c9\u00ff\u20ac\u2122\u0160"), "%E9%C9%FF%80%99%8A");
-    EXPECT_EQ(modQueries::EncodeSearchTerms("\u0141\U0001F600"), "%3F%3F");
     EXPECT_EQ(modQueries::EncodeSearchTerms("Zz09"), "Zz09");
+}
+
+// Search terms go as UTF-8; credentials as a form of a windows-1252 page
+// sends them: that code page's letters as their byte, any other character
+// as one decimal character reference.
+TEST(Queries, LettersGoAsBrowsersSendThem) {
+    const struct {
+        const char* text;
+        const char* query;
+        const char* credential;
+    } cases[] = {
+        {"Ab9", "Ab9", "Ab9"},
+        {"Gr\u00fc\u00dfe", "Gr%C3%BC%C3%9Fe", "Gr%FC%DFe"},
+        {"\u20ac \u2122\u0160", "%E2%82%AC+%E2%84%A2%C5%A0", "%80%20%99%8A"},
+        {"\u0130\u015f\u0131", "%C4%B0%C5%9F%C4%B1", "%26%23304%3B%26%23351%3B%26%23305%3B"},
+        {"\u65e5\u672c", "%E6%97%A5%E6%9C%AC", "%26%2326085%3B%26%2326412%3B"},
+        {"\U0001F600", "%F0%9F%98%80", "%26%23128512%3B"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(modQueries::EncodeSearchTerms(c.text), c.query) << c.text;
+        EXPECT_EQ(foundation::StrUtil::encodeFormValue(c.text), c.credential) << c.text;
+    }
 }
 
 TEST(Queries, CaptionsThatAreNoSiteBuildNothing) {

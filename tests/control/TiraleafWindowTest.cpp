@@ -1,16 +1,18 @@
 // Tiraleaf.so in a real window (Qt, under a virtual display): the panel in
 // its frame with the search box and the provider menu, the first-run form
-// answered with real keys, a search, and Ctrl+Alt+S typed at the window-
+// answered by typing, a search, and Ctrl+Alt+S typed at the window-
 // system level reaching the host as event 8 through the X hook. The keys
 // are typed on an X display of the test's own, which the hook watches, so
 // that no other test's window receives them. Screenshots of the panel and
 // of the open menu are left in the test's folder.
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -117,15 +119,26 @@ protected:
 TEST_F(TiraleafWindow, ThePanelSearchesAndHearsControlAltS) {
     onKeyboardDisplay([&] { automation->invoke("InitMenu", {{"p_rootDir", com::Variant(root)}}); });
 
-    // The first-run form, answered with real keys.
+    // The first-run form, answered as a newcomer does: the code typed where
+    // the keyboard is, then Enter.
     rltest::qt::whenModalOpens([](QWidget* form) {
         EXPECT_EQ(form->windowTitle().toStdString(), "Lanternbay - New User Zip Code");
-        auto* zip = form->findChild<QLineEdit*>();
-        ASSERT_NE(zip, nullptr);
-        QTest::keyClicks(zip, "46236");
-        for (QPushButton* b : form->findChildren<QPushButton*>()) {
-            if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
-        }
+        // No window manager on the virtual display activates it.
+        QApplication::setActiveWindow(form);
+        QPointer<QWidget> open = form;
+        QTimer::singleShot(rltest::scaled(rltest::WAIT_MS), qApp, [open] {
+            if (!open || !open->isVisible()) return;
+            ADD_FAILURE() << "the form stayed open after 80331 and Enter";
+            // A box over it (the code refused) first.
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+            QTimer::singleShot(0, qApp, [open] {
+                if (open) open->close();
+            });
+        });
+        QWidget* keyboard = QApplication::focusWidget();
+        ASSERT_NE(keyboard, nullptr);
+        QTest::keyClicks(keyboard, "80331");
+        QTest::keyClick(keyboard, Qt::Key_Return);
     });
     automation->invoke("ReadPreferences");
     EXPECT_EQ(ids, (std::vector<com::DispId>{11, 6}));

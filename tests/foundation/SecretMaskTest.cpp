@@ -58,6 +58,9 @@ TEST(SecretMaskTest, CharactersBeyondAsciiInUtf8AndAsTheirLowEightBits) {
     EXPECT_EQ(masked("v=gr\xFCn", secret), "v=********");
     EXPECT_EQ(masked("v=gr&#252;n", secret), "v=********");
     EXPECT_EQ(masked("v=gr%C3n", secret), "v=gr%C3n");
+    // Our own form encoding: windows-1252 bytes and character references.
+    const std::string wide = "\xE2\x82\xAC\xC4\xB0\xF0\x9F\x98\x80";  // "€İ😀"
+    EXPECT_EQ(masked("v=" + foundation::StrUtil::encodeFormValue(wide), {wide}), "v=********");
 }
 
 TEST(SecretMaskTest, ValuesOfPasswordFieldsAreHiddenWhateverTheyHold) {

@@ -1,7 +1,7 @@
-// Search terms on their way into a query address, and the code page under
-// them: any text encodes to letters, digits, "+" and "%XX" only, and the
-// encoding decodes to the terms' code-page bytes; any bytes convert to UTF-8
-// and back unchanged.
+// Search terms on their way into a query address, and the preference file's
+// code page: any text encodes to letters, digits, "+" and "%XX" only, and the
+// encoding decodes to the terms' own bytes; any bytes convert to UTF-8 and
+// back unchanged.
 
 #include <string>
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             decoded += c;
         }
     }
-    rlfuzz::check(decoded == AnsiCodePage::fromUtf8(text),
+    rlfuzz::check(decoded == text,
                   "terms " + rlfuzz::printable(text) + " encoded as " + encoded);
 
     const std::string utf8 = AnsiCodePage::toUtf8(text);

@@ -3,12 +3,16 @@
 #include "platform/toolkit/qt/QtImagePeer.h"
 #include "platform/toolkit/qt/QtMenuPeers.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 
 namespace tk::qt {
 
@@ -29,6 +33,15 @@ QWidget* shellOf(QWidget* widget) {
         if (widget->isWindow()) return nullptr;
     }
     return nullptr;
+}
+
+// Controls that leave Enter to their window: fields, lists, check boxes,
+// sliders and tabs.
+bool passesEnter(QWidget* widget) {
+    return qobject_cast<QLineEdit*>(widget) != nullptr || qobject_cast<QComboBox*>(widget) != nullptr ||
+           qobject_cast<QAbstractSpinBox*>(widget) != nullptr || qobject_cast<QAbstractButton*>(widget) != nullptr ||
+           qobject_cast<QAbstractSlider*>(widget) != nullptr || qobject_cast<QAbstractItemView*>(widget) != nullptr ||
+           qobject_cast<QTabBar*>(widget) != nullptr;
 }
 
 QWidget* makeWindow(QtShellPeer* parent, int style) {
@@ -309,11 +322,19 @@ bool QtShellPeer::applicationFilter(QObject* watched, QEvent* event) {
     if (accelerator != 0 && m_shellSite.userAccelerator(accelerator)) return true;
     bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                  (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    bool field = qobject_cast<QLineEdit*>(target) != nullptr || qobject_cast<QComboBox*>(target) != nullptr ||
-                 qobject_cast<QAbstractSpinBox*>(target) != nullptr;
-    if (enter && field && m_defaultButton) {
-        // After the field has had its Enter (its default selection).
-        QPointer<QPushButton> button = m_defaultButton;
+    if (!enter) return false;
+    // Enter presses the focused button, or else the default button, as in
+    // Qt's dialogs. A default or auto-default button takes it itself; a
+    // text of many lines and a page keep their Enter.
+    QPointer<QPushButton> button = qobject_cast<QPushButton*>(target);
+    if (button) {
+        if (button->isDefault() || button->autoDefault()) button = nullptr;
+    } else if (target == m_widget.data() || passesEnter(target)) {
+        button = m_defaultButton;
+    }
+    if (button) {
+        // After the focused control has had its Enter (a field's default
+        // selection).
         m_bridge->later([button] {
             if (button && button->isVisible() && button->isEnabled()) button->click();
         });

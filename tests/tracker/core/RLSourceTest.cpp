@@ -276,9 +276,9 @@ TEST(CredentialEncoding, ReservedAndUnusualCharactersArePercentEncoded) {
         {"plain-Text_0.9!*'()~", "plain-Text_0.9!*'()~"},
         {"a&b=c+d%e#f g", "a%26b%3Dc%2Bd%25e%23f%20g"},
         {"\x01\t\n\x7F", "%01%09%0A%7F"},
-        {"caf\xC3\xA9", "caf%E9"},       // a UTF-8 character goes as its low 8 bits
-        {"caf\xE9", "caf%E9"},           // a page byte the same
-        {"\xE2\x82\xAC", "%AC"},         // above 0xFF: the low 8 bits too
+        {"caf\xC3\xA9", "caf%E9"},       // a UTF-8 character goes as its windows-1252 byte
+        {"caf\xE9", "caf%E9"},           // a page byte as itself
+        {"\xE2\x82\xAC", "%80"},
         {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(RLSource::encodeFormValue(in), out) << in;

@@ -249,6 +249,22 @@ TEST_F(QtInput, KeysForAcceleratorsDefaultButtonAndKeyListeners) {
     ASSERT_TRUE(waitUntil("Enter in the field and on the default button", [&] { return seen.size() >= 3; }));
     EXPECT_EQ(seen, (std::vector<std::string>{"print", "text enter", "ok"}));
 
+    // Enter on a check box presses the default button; on a button, that
+    // one, once.
+    auto check = tk::make<tk::Button>(shell, tk::CHECK);
+    check->setBounds(10, 90, 80, 24);
+    auto other = tk::make<tk::Button>(shell, tk::PUSH);
+    other->setBounds(100, 50, 80, 28);
+    other->addSelectionListener([&](tk::Event&) { seen.push_back("other"); });
+    for (tk::Button* focused : {check.get(), ok.get(), other.get()}) {
+        ASSERT_TRUE(focused->setFocus());
+        QWidget* widget = tk::qt::nativeWidget(*focused);
+        ASSERT_TRUE(waitUntil("the focus on the button", [&] { return QApplication::focusWidget() == widget; }));
+        asUser([&] { QTest::keyClick(widget, Qt::Key_Return); });
+    }
+    ASSERT_TRUE(waitUntil("Enter on the buttons", [&] { return seen.size() >= 6; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"print", "text enter", "ok", "ok", "ok", "other"}));
+
     // A key listener that refuses a key keeps it from the field.
     text->addListener(tk::KeyDown, [](tk::Event& e) {
         if (e.character == 'x') e.doit = false;
