@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -182,7 +183,10 @@ int retrieve(const std::string& folder) {
 
     // The history first: settings saved ahead of it would hold balances
     // whose points it lacks.
-    if (!tracker::History::save()) unsaved.push_back(tracker::History::getFilePath());
+    // Named as the other files are, within the folder.
+    if (!tracker::History::save()) {
+        unsaved.push_back(std::filesystem::path(tracker::History::getFilePath()).filename().string());
+    }
     if (!RLPreferences::savePrefs()) unsaved.push_back(settings);
     for (const std::string& page : tracker::RLEngine::getUnsavedPages()) unsaved.push_back(page);
     for (const std::string& file : unsaved) fail(1, "Could not save " + file);
