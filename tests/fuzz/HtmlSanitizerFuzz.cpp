@@ -44,6 +44,18 @@ bool isForbidden(GumboTag tag) {
     }
 }
 
+// Attributes a browser reads as an address; any other (a class, a title)
+// may hold "javascript:" as plain text.
+bool holdsAddress(const std::string& name) {
+    static const char* const names[] = {"href",   "src",     "action",   "formaction", "background", "lowsrc",
+                                        "dynsrc", "cite",    "longdesc", "poster",     "ping",       "usemap",
+                                        "codebase", "data",  "srcset",   "xlink:href", "manifest",   "profile"};
+    for (const char* address : names) {
+        if (name == address) return true;
+    }
+    return false;
+}
+
 // An address as a browser reads it: tabs and line breaks anywhere, and
 // blanks and control characters in front, do not count.
 std::string schemeOf(std::string_view value) {
@@ -80,6 +92,7 @@ void checkTree(const std::string& markup, GumboTag context, const std::string& i
                 const std::string name = sys::asciiLower(attribute->name);
                 rlfuzz::check(name.rfind("on", 0) != 0 && name != "style" && name != "srcdoc",
                               "attribute " + name + where);
+                if (!holdsAddress(name)) continue;
                 const std::string scheme = schemeOf(attribute->value);
                 rlfuzz::check(scheme != "javascript" && scheme != "data" && scheme != "vbscript",
                               "address " + rlfuzz::printable(attribute->value) + where);
