@@ -10,8 +10,12 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "platform/toolkit/Toolkit.h"
@@ -45,6 +49,20 @@ inline QImage grabScreen(const tk::Rectangle& area) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return QImage();
     return screen->grabWindow(0, area.x, area.y, area.width, area.height).toImage();
+}
+
+// Whether a program of the name can be run from PATH (a server a test
+// starts beside its windows).
+inline bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        if (::access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace rltest::onscreen

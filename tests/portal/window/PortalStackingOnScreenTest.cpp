@@ -44,19 +44,6 @@ namespace {
 
 constexpr int WAIT_MS = 60000;
 
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        const size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/" + program;
-        if (::access(candidate.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // The X display of this process, with openbox managing it; DISPLAY names
 // it from the first use on. Made before the toolkit's first display, so that
 // the windows go there, and kept until the process ends: Qt connects to one
@@ -131,7 +118,7 @@ public:
 
 private:
     ManagedDisplay() {
-        if (!onPath("openbox")) {
+        if (!rltest::onscreen::onPath("openbox")) {
             m_missing = "openbox is not installed (scripts/setup.sh installs it)";
             return;
         }

@@ -27,18 +27,6 @@ namespace {
 
 constexpr int WAIT_MS = 60000;
 
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        const size_t end = std::min(folders.find(':', start), folders.size());
-        if (::access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // A headless Weston, made before the toolkit's first display and named to
 // Qt from then on. Qt keeps its connection until the process ends, so the
 // compositor ends with the process (it is told when its parent dies).
@@ -55,7 +43,7 @@ public:
 
 private:
     Compositor() {
-        if (!onPath("weston")) {
+        if (!rltest::onscreen::onPath("weston")) {
             m_missing = "weston is not installed (scripts/setup.sh installs it)";
             return;
         }
