@@ -145,8 +145,9 @@ TEST_F(RetrieveToolTest, TwoRetrievalsStartedAtOnceRecordEachPointOnce) {
     const RunResult& refused = runs[0].status == 4 ? runs[0] : runs[1];
     const RunResult& retrieved = runs[0].status == 4 ? runs[1] : runs[0];
     EXPECT_EQ(refused.status, 4) << refused.output;
-    EXPECT_NE(refused.output.find("roamledger-retrieve is already open on folder " + folder() +
-                                  "; nothing was retrieved or changed"),
+    // The holder's name is a courtesy it writes once it holds the folder: a
+    // run refused in between names "Another program".
+    EXPECT_NE(refused.output.find(" is already open on folder " + folder() + "; nothing was retrieved or changed"),
               std::string::npos)
         << refused.output;
     EXPECT_EQ(retrieved.status, 0) << retrieved.output;
