@@ -39,8 +39,13 @@ function(rl_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  # No session bus: without one, D-Bus clients (Qt's accessibility bridge,
+  # its tray, the web engine) fork to start one, and in a sanitiser build the
+  # forked child can wait forever on an allocator lock that another thread
+  # held at the fork, with the test's main thread waiting on the child. An
+  # address that refuses at once keeps the tests off the desktop's bus, too.
   set_tests_properties(${A_NAME} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "RL_TOOLKIT=headless;RL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "RL_TOOLKIT=headless;RL_SOURCE_DIR=${CMAKE_SOURCE_DIR};DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null")
 endfunction()
 
 # rl_tests_from_folder(LABEL <label> LIBS ...)
