@@ -40,7 +40,10 @@ LBTray::LBTray(LBApp& app, bool isWindowsXP) : m_app(app) {
     m_exit->setText(TEXT_EXIT);
     m_exit->addListener(tk::Selection, [this](tk::Event&) { m_app.showMiniIfHiddenThenExit(); });
 
-    if (m_trayItem) m_trayItem->addListener(tk::MenuDetect, [this](tk::Event&) { onMenuRequest(); });
+    if (m_trayItem) {
+        m_trayItem->addListener(tk::MenuDetect, [this](tk::Event&) { onMenuRequest(); });
+        m_trayItem->setMenu(m_menu);
+    }
 }
 
 LBTray::~LBTray() { dispose(); }
@@ -73,13 +76,16 @@ void LBTray::onClick() {
 
 void LBTray::onMenuRequest() {
     const bool retrieving = LBApp::isRetrievalInProgress();
-    m_exit->setEnabled(!retrieving);
+    // A tray that shows the menu itself shows it during the start too, when
+    // it offers nothing yet.
+    const bool ready = m_startupComplete;
+    m_exit->setEnabled(ready && !retrieving);
     m_exit->setText(retrieving ? TEXT_EXIT_DISABLED : TEXT_EXIT);
     const bool shown = isWindowShown();
-    m_open->setEnabled(!shown);
-    m_openAndUpdate->setEnabled(!shown && !retrieving);
-    m_hide->setEnabled(m_app.getShell()->getVisible());
-    if (m_startupComplete) m_menu->setVisible(true);
+    m_open->setEnabled(ready && !shown);
+    m_openAndUpdate->setEnabled(ready && !shown && !retrieving);
+    m_hide->setEnabled(ready && m_app.getShell()->getVisible());
+    if (ready) m_menu->setVisible(true);
 }
 
 }  // namespace portal

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev libxtst-dev libgumbo-dev libpsl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth fonts-dejavu-core fonts-dejavu-extra xdg-utils openbox
-  weston qt6-wayland xwayland
+  weston qt6-wayland xwayland dbus-daemon
   clang libclang-rt-14-dev ccache
   locales
 )

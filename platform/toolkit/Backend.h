@@ -345,6 +345,8 @@ public:
     virtual void setImage(ImagePeer* image) = 0;
     virtual void setToolTipText(const std::string& text) = 0;
     virtual void setVisible(bool visible) = 0;
+    // The pop-up menu of the icon, for a tray host that shows it itself.
+    virtual void setMenu(MenuPeer* menu) { (void)menu; }
 };
 
 class BrowserPeer : public ControlPeer {

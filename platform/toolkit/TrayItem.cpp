@@ -2,6 +2,8 @@
 
 #include "platform/toolkit/Display.h"
 #include "platform/toolkit/Image.h"
+#include "platform/toolkit/Menu.h"
+#include "platform/toolkit/Style.h"
 #include "platform/toolkit/ToolkitException.h"
 #include "platform/toolkit/Tray.h"
 
@@ -59,6 +61,15 @@ void TrayItem::setVisible(bool visible) {
 bool TrayItem::getVisible() const {
     checkWidget();
     return m_visible;
+}
+
+void TrayItem::setMenu(const std::shared_ptr<Menu>& menu) {
+    checkWidget();
+    if (menu && (menu->isDisposed() || (menu->getStyle() & POP_UP) == 0)) {
+        throw ToolkitException(ERROR_INVALID_ARGUMENT);
+    }
+    m_menu = menu;
+    apply([&] { m_peer->setMenu(menu ? menu->getPeer() : nullptr); });
 }
 
 void TrayItem::userSelect() {

@@ -12,6 +12,7 @@ namespace tk {
 
 class Tray;
 class Image;
+class Menu;
 
 class TrayItem : public Widget, private TrayItemSite {
 public:
@@ -24,6 +25,10 @@ public:
     std::string getToolTipText() const;
     void setVisible(bool visible);
     bool getVisible() const;
+    // The icon's pop-up menu. Where the desktop's tray shows it itself, the
+    // item still sends MenuDetect just before, and the menu's own
+    // setVisible(true) in answer is then left to the tray.
+    void setMenu(const std::shared_ptr<Menu>& menu);
 
     TrayItemPeer* getPeer() const { return m_peer.get(); }
 
@@ -40,6 +45,7 @@ private:
     Tray* m_parent;
     std::unique_ptr<TrayItemPeer> m_peer;
     std::shared_ptr<Image> m_image;
+    std::shared_ptr<Menu> m_menu;
     std::string m_toolTip;
     bool m_visible = true;
 

@@ -7,12 +7,19 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 
 namespace tk::qt {
+
+namespace {
+// The menu a tray host is about to show itself: its own setVisible(true),
+// made in answer to the MenuDetect sent just before, adds no pop-up.
+QPointer<QMenu> g_shownByHost;
+}  // namespace
 
 // ---- menus -----------------------------------------------------------------
 
@@ -56,6 +63,7 @@ void QtMenuPeer::insert(QAction* action, int index) {
 
 void QtMenuPeer::setVisible(bool visible, const std::optional<Point>& location) {
     if (!m_menu || (m_style & POP_UP) == 0) return;
+    if (visible && m_menu == g_shownByHost) return;
     QSignalBlocker quiet(m_menu);
     if (visible) {
         m_menu->popup(location ? QPoint(location->x, location->y) : QCursor::pos());
@@ -147,7 +155,9 @@ QtTrayItemPeer::QtTrayItemPeer(TrayItemSite& site) : m_site(site) {
         switch (reason) {
             case QSystemTrayIcon::Trigger: m_site.userSelect(); break;
             case QSystemTrayIcon::DoubleClick: m_site.userDefaultSelect(); break;
-            case QSystemTrayIcon::Context: m_site.userMenuDetect(); break;
+            case QSystemTrayIcon::Context:
+                if (!m_hostShowsMenu) m_site.userMenuDetect();
+                break;
             default: break;
         }
     });
@@ -170,6 +180,29 @@ void QtTrayItemPeer::setImage(ImagePeer* image) {
 
 void QtTrayItemPeer::setToolTipText(const std::string& text) {
     if (m_icon) m_icon->setToolTip(qs(text));
+}
+
+void QtTrayItemPeer::setMenu(MenuPeer* menu) {
+    // Under Wayland the tray is always another program's (a host of the
+    // StatusNotifierItem protocol), and it shows the menu itself. A pop-up
+    // of our own would need a shown window of ours to open from: with the
+    // portal hidden to the tray there is none, and the compositor ends the
+    // program over it. Under X11 the menu pops up as a window of ours.
+    if (!m_icon || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    auto* peer = dynamic_cast<QtMenuPeer*>(menu);
+    QMenu* shown = peer != nullptr ? peer->menu() : nullptr;
+    QObject::disconnect(m_menuShown);
+    m_icon->setContextMenu(shown);
+    m_hostShowsMenu = shown != nullptr;
+    if (shown == nullptr) return;
+    m_menuShown = QObject::connect(shown, &QMenu::aboutToShow, m_bridge, [this, shown] {
+        if (m_bridge->released()) return;
+        struct Mark {
+            explicit Mark(QMenu* menu) { g_shownByHost = menu; }
+            ~Mark() { g_shownByHost = nullptr; }
+        } mark(shown);
+        m_site.userMenuDetect();
+    });
 }
 
 void QtTrayItemPeer::setVisible(bool visible) {

@@ -71,6 +71,7 @@ public:
     void setImage(ImagePeer* image) override;
     void setToolTipText(const std::string& text) override;
     void setVisible(bool visible) override;
+    void setMenu(MenuPeer* menu) override;
 
     QSystemTrayIcon* icon() const { return m_icon; }
 
@@ -79,6 +80,8 @@ private:
     QPointer<QSystemTrayIcon> m_icon;
     PeerBridge* m_bridge = nullptr;
     bool m_visible = true;
+    bool m_hostShowsMenu = false;
+    QMetaObject::Connection m_menuShown;
 };
 
 }  // namespace tk::qt
