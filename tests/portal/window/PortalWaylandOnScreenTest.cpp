@@ -23,6 +23,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/toolkit/qt/QtBackend.h"
 #include "tests/portal/window/OnScreen.h"
@@ -70,13 +72,25 @@ private:
         } remover{runtime};
         const std::string socket = runtime + "/wayland-rl";
         const std::string log = runtime + "/weston.log";
+        // The children allocate nothing between fork and exec: another
+        // thread may hold the allocator's lock at the fork.
+        std::string logArg = "--log=" + log;
+        std::vector<std::string> words = {"weston", "--backend=headless-backend.so", "--socket=wayland-rl",
+                                          "--idle-time=0", "--width=1280", "--height=1024", logArg};
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::string runtimeVariable = "XDG_RUNTIME_DIR=" + runtime;
+        std::vector<char*> envp;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (std::string_view(*variable).rfind("XDG_RUNTIME_DIR=", 0) != 0) envp.push_back(*variable);
+        }
+        envp.push_back(runtimeVariable.data());
+        envp.push_back(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            const std::string logArg = "--log=" + log;
-            ::execlp("weston", "weston", "--backend=headless-backend.so", "--socket=wayland-rl", "--idle-time=0",
-                     "--width=1280", "--height=1024", logArg.c_str(), static_cast<char*>(nullptr));
+            ::execvpe("weston", argv.data(), envp.data());
             ::_exit(127);
         }
         if (child < 0 || !waitFor([&] { return std::filesystem::exists(socket); }, 30000)) {
@@ -88,10 +102,10 @@ private:
             return;
         }
         const std::string bus = runtime + "/bus";
+        const std::string address = "--address=unix:path=" + bus;
         const pid_t daemon = ::fork();
         if (daemon == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const std::string address = "--address=unix:path=" + bus;
             ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", address.c_str(),
                      static_cast<char*>(nullptr));
             ::_exit(127);
