@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XKeyboard.h"
@@ -65,20 +66,9 @@ protected:
     void start(const std::vector<std::string>& extra) {
         std::vector<std::string> words{kTool, "--root", work.path()};
         words.insert(words.end(), extra.begin(), extra.end());
-        const std::string registry = work.file("registry");
-        const std::string output = work.file("output.txt");
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::setenv("RL_REGISTRY_DIR", registry.c_str(), 1);
-            int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            std::vector<char*> argv;
-            for (std::string& w : words) argv.push_back(w.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        m_pid = rltest::spawn({.argv = words,
+                               .environment = {{"RL_REGISTRY_DIR", work.file("registry")}},
+                               .output = work.file("output.txt")});
     }
 
     // The exit status (128 + the signal for a program killed by one), or -1

@@ -3,8 +3,6 @@
 // it, with the tracker in the window, the program lives on. A session bus
 // of the test's own carries a tray host, as a desktop's panel serves one.
 
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,13 +21,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/toolkit/qt/QtBackend.h"
 #include "tests/portal/window/OnScreen.h"
 #include "portal/LBTray.h"
 #include "tests/portal/window/PortalFixture.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/Wait.h"
 #include "tracker/ui/RLAppLanternbay.h"
@@ -72,27 +69,13 @@ private:
         } remover{runtime};
         const std::string socket = runtime + "/wayland-rl";
         const std::string log = runtime + "/weston.log";
-        // The children allocate nothing between fork and exec: another
-        // thread may hold the allocator's lock at the fork.
-        std::string logArg = "--log=" + log;
-        std::vector<std::string> words = {"weston", "--backend=headless-backend.so", "--socket=wayland-rl",
-                                          "--idle-time=0", "--width=1280", "--height=1024", logArg};
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        std::string runtimeVariable = "XDG_RUNTIME_DIR=" + runtime;
-        std::vector<char*> envp;
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            if (std::string_view(*variable).rfind("XDG_RUNTIME_DIR=", 0) != 0) envp.push_back(*variable);
-        }
-        envp.push_back(runtimeVariable.data());
-        envp.push_back(nullptr);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::execvpe("weston", argv.data(), envp.data());
-            ::_exit(127);
-        }
+        const pid_t child = rltest::spawn({.argv = {"weston", "--backend=headless-backend.so", "--socket=wayland-rl",
+                                                    "--idle-time=0", "--width=1280", "--height=1024",
+                                                    "--log=" + log},
+                                           .environment = {{"XDG_RUNTIME_DIR", runtime}},
+                                           .output = "/dev/null",
+                                           .keepErrors = true,
+                                           .endsWithTest = true});
         if (child < 0 || !waitFor([&] { return std::filesystem::exists(socket); }, 30000)) {
             m_failure = "weston did not open its socket";
             return;
@@ -102,14 +85,12 @@ private:
             return;
         }
         const std::string bus = runtime + "/bus";
-        const std::string address = "--address=unix:path=" + bus;
-        const pid_t daemon = ::fork();
-        if (daemon == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", address.c_str(),
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        const pid_t daemon = rltest::spawn(
+            {.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus},
+             .environment = {},
+             .output = "/dev/null",
+             .keepErrors = true,
+             .endsWithTest = true});
         if (daemon < 0 || !waitFor([&] { return std::filesystem::exists(bus); }, 30000)) {
             m_failure = "dbus-daemon did not open its socket";
             return;

@@ -7,11 +7,13 @@
 // program that leaves by exit() ends without its exit-time clean-up.
 
 #include "tests/platform/toolkit/qt/QtTestSupport.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/TempWorkDir.h"
 
 #include <QApplication>
 #include <QPointer>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -234,14 +236,11 @@ TEST(QtExit, AProgramWithAWebViewThatLeavesByExitEndsWithItsStatusAndWithoutItsE
     }
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::setenv("RL_QT_EXIT_FD", std::to_string(fds[1]).c_str(), 1);
-        std::freopen("/dev/null", "w", stdout);
-        ::execl("/proc/self/exe", "QtExit", "--gtest_filter=QtExit.*", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const pid_t pid = rltest::spawn({.argv = {"/proc/self/exe", "--gtest_filter=QtExit.*"},
+                                     .environment = {{"RL_QT_EXIT_FD", std::to_string(fds[1])}},
+                                     .output = "/dev/null",
+                                     .keepErrors = true});
     ::close(fds[1]);
     std::string written;
     char buffer[16];

@@ -21,6 +21,7 @@
 
 #include "tests/support/BrowserSession.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/TestLocales.h"
@@ -81,19 +82,13 @@ protected:
     // folder/output.txt.
     void start(const std::string& folder) {
         const std::string home = dir.file("home");
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::setenv("RL_TOOLKIT", "qt", 1);
-            ::setenv("HOME", home.c_str(), 1);
-            ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-            int out = ::open((folder + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::execl(RL_WINDOW_PROGRAM, RL_WINDOW_PROGRAM, folder.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        m_pid = rltest::spawn({.argv = {RL_WINDOW_PROGRAM, folder},
+                               .environment = {{"RL_TOOLKIT", "qt"},
+                                               {"HOME", home},
+                                               {"XDG_CACHE_HOME", home + "/cache"},
+                                               {"XDG_CONFIG_HOME", home + "/config"},
+                                               {"XDG_DATA_HOME", home + "/data"}},
+                               .output = folder + "/output.txt"});
     }
 
     // Sends the signals; the exit status (128 + the signal for a program
