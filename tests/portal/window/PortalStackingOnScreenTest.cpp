@@ -275,12 +275,16 @@ TEST_F(PortalStacking, TheTrackerIsPartOfThePortalsWindowAndTakesTheKeyboard) {
     // Accounts dialog.
     ASSERT_TRUE(tk::qt::runUntil(display, [&] { return QApplication::activeWindow() == window; }, WAIT_MS));
     ASSERT_TRUE(typeOnDisplay({{"Control_L", true}, {"u", true}, {"u", false}, {"Control_L", false}}));
+    // The dialog is closed once it has the keyboard: closed before, the
+    // window manager may still hand it the focus after it is gone, and the
+    // keys typed next would reach nobody.
     EXPECT_TRUE(tk::qt::runUntil(
         display,
         [&] {
             auto dialog = tracker->getSetupDialog();
             return dialog && dialog->getShell() && !dialog->getShell()->isDisposed() &&
-                   dialog->getShell()->getVisible();
+                   dialog->getShell()->getVisible() &&
+                   QApplication::activeWindow() == tk::qt::nativeWidget(*dialog->getShell());
         },
         WAIT_MS))
         << "Ctrl+U reaching the tracker";
