@@ -68,7 +68,6 @@ void TrayItem::setMenu(const std::shared_ptr<Menu>& menu) {
     if (menu && (menu->isDisposed() || (menu->getStyle() & POP_UP) == 0)) {
         throw ToolkitException(ERROR_INVALID_ARGUMENT);
     }
-    m_menu = menu;
     apply([&] { m_peer->setMenu(menu ? menu->getPeer() : nullptr); });
 }
 

@@ -45,7 +45,6 @@ private:
     Tray* m_parent;
     std::unique_ptr<TrayItemPeer> m_peer;
     std::shared_ptr<Image> m_image;
-    std::shared_ptr<Menu> m_menu;
     std::string m_toolTip;
     bool m_visible = true;
 
