@@ -21,6 +21,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/toolkit/qt/QtBackend.h"
 #include "tests/portal/window/OnScreen.h"
@@ -69,14 +71,21 @@ private:
         } remover{runtime};
         const std::string socket = runtime + "/wayland-rl";
         const std::string log = runtime + "/weston.log";
-        const pid_t child = rltest::spawn({.argv = {"weston", "--backend=headless-backend.so", "--socket=wayland-rl",
-                                                    "--idle-time=0", "--width=1280", "--height=1024",
-                                                    "--log=" + log},
-                                           .environment = {{"XDG_RUNTIME_DIR", runtime}},
-                                           .output = "/dev/null",
-                                           .keepErrors = true,
-                                           .endsWithTest = true});
-        if (child < 0 || !waitFor([&] { return std::filesystem::exists(socket); }, 30000)) {
+        // A server of the session, ended with the process, is up once its
+        // socket is there.
+        const auto serve = [](std::vector<std::string> argv, const std::string& socket,
+                              std::vector<std::pair<std::string, std::string>> environment = {}) {
+            rltest::Spawn server;
+            server.argv = std::move(argv);
+            server.environment = std::move(environment);
+            server.output = "/dev/null";
+            server.keepErrors = true;
+            server.endsWithTest = true;
+            return rltest::spawn(server) > 0 && waitFor([&] { return std::filesystem::exists(socket); }, 30000);
+        };
+        if (!serve({"weston", "--backend=headless-backend.so", "--socket=wayland-rl", "--idle-time=0", "--width=1280",
+                    "--height=1024", "--log=" + log},
+                   socket, {{"XDG_RUNTIME_DIR", runtime}})) {
             m_failure = "weston did not open its socket";
             return;
         }
@@ -85,13 +94,7 @@ private:
             return;
         }
         const std::string bus = runtime + "/bus";
-        const pid_t daemon = rltest::spawn(
-            {.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus},
-             .environment = {},
-             .output = "/dev/null",
-             .keepErrors = true,
-             .endsWithTest = true});
-        if (daemon < 0 || !waitFor([&] { return std::filesystem::exists(bus); }, 30000)) {
+        if (!serve({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus}, bus)) {
             m_failure = "dbus-daemon did not open its socket";
             return;
         }
@@ -250,8 +253,8 @@ TEST_F(PortalOnWayland, ShownAgainFromTheTrayAfterAHideThePortalLives) {
     ASSERT_NE(tracker, nullptr);
     ASSERT_TRUE(onscreen::waitUntilPainted(display, *tracker->getBrowser(), tracker->getBrowser()->getUrl(), WAIT_MS));
 
-    // Hidden and shown again from the tray icon's menu, as a tray host asks
-    // for it (the compositor serves no tray), twice.
+    // Hidden and shown again from the tray icon's menu, popped up by the
+    // program itself, twice.
     tk::Menu* menu = portal.getTray()->getMenu();
     const auto choose = [&](tk::MenuItem* item) {
         menu->setVisible(true);
