@@ -10,14 +10,18 @@
 # in TO, so that TO runs the latest build; shipped pages, pictures and tables
 # are only added where TO does not have them yet, since a run may have
 # written newer ones there.
+# Relative folders count from where it was started. What it makes is the
+# user's alone whatever the umask: folders 0700, files 0600 (programs 0700).
 set -euo pipefail
 if [ $# -ne 2 ]; then
   echo "usage: copy-install.sh FROM TO" >&2
   exit 2
 fi
-from="$1"
-to="$2"
+umask 077
 resources="$(cd "$(dirname "$0")/.." && pwd)/resources"
+# Absolute, since the copies below run from inside the resources folders.
+from="$(realpath -m -- "$1")"
+to="$(realpath -m -- "$2")"
 mkdir -p "$to"
 
 # The programs and the control, as files of TO even where FROM holds a link

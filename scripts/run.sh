@@ -10,9 +10,13 @@
 # and the tracker's settings into it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${RL_BUILD_DIR:-$root/build}"
-install="${1:-$build/install}"
+# Folders given relative count from where it was started.
+build="$(realpath -m -- "${RL_BUILD_DIR:-$root/build}")"
+install="$(realpath -m -- "${1:-$build/install}")"
 bash "$root/scripts/setup.sh"
+# What it builds and installs is the user's alone whatever the umask (after
+# the set-up, whose packages keep their own modes).
+umask 077
 
 launcher=()
 if command -v ccache >/dev/null; then
@@ -28,7 +32,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launc
 cmake --build "$build" -j "$(nproc)" --target \
   portal_install portal_content portal_files portal_brtw_install navigator_install lanternbay-install
 
-if [ "$(realpath -m "$install")" != "$(realpath -m "$build/install")" ]; then
+if [ "$install" != "$build/install" ]; then
   bash "$root/scripts/copy-install.sh" "$build/install" "$install"
 fi
 "$build/portal/lanternbay-install" "$install"
