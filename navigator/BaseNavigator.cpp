@@ -75,34 +75,59 @@ void BaseNavigator::setDocument(std::shared_ptr<HTMLDocument> doc) {
     m_doc = std::move(doc);
 }
 
-void BaseNavigator::onDocumentComplete(const automation::DispatchPtr&, const Variant& url) {
+void BaseNavigator::onDocumentComplete(const automation::DispatchPtr& frame, const Variant& url) {
     const std::string text = url.isObject() ? std::string() : url.toString();
     Logger::info(maskSecrets("URL: " + text));
     if (m_done.load()) return;
+    // The site logic fills the page's own document, so only the page's
+    // completion runs it, chosen by that document's address: a frame's
+    // address (a login framed by a look-alike page) never picks the rules
+    // that fill the page, and a frame's document is never filled.
+    if (!reportsThePage(frame)) return;
     try {
-        if (!onOwnSite()) return;
-        onDocumentCompleteImpl(text);
+        // Read from the very document that gets filled: the browser may have
+        // moved on since the event was raised.
+        const std::string address = m_doc ? m_doc->dispatch()->get("URL").toString() : std::string();
+        if (!onOwnSite(address)) return;
+        onDocumentCompleteImpl(address);
     } catch (const std::exception& failure) {
         abandon(failure);
     }
 }
 
-std::vector<std::string> BaseNavigator::siteAddresses() { return {getInitialURL()}; }
+bool BaseNavigator::reportsThePage(const automation::DispatchPtr& frame) const {
+    if (!frame) return false;
+    if (frame == m_ie) return true;
+    // Objects handed out by the browser have no ProgID of their own.
+    const std::string progId = frame->progId();
+    return !progId.empty() && m_ie && progId == m_ie->progId();
+}
 
-bool BaseNavigator::onOwnSite() {
-    // The address of the very document the site logic fills in, not the
-    // event's, which may be a frame's.
-    const std::string address = m_doc ? m_doc->dispatch()->get("URL").toString() : std::string();
+std::vector<std::string> BaseNavigator::siteAddresses() { return {firstAddress()}; }
+
+std::string BaseNavigator::firstAddress() { return m_firstAddress.empty() ? getInitialURL() : m_firstAddress; }
+
+bool BaseNavigator::onOwnSite(const std::string& address) {
     const std::optional<net::Url> page = net::parseUrl(address);
+    if (const std::optional<net::Url> first = net::parseUrl(firstAddress()); first && first->scheme == "https") {
+        m_httpsOnly = true;
+    }
+    bool own = false;
     if (page) {
-        for (const std::string& own : siteAddresses()) {
-            const std::optional<net::Url> site = net::parseUrl(own);
-            if (!site || (site->scheme == "https" && page->scheme != "https")) continue;
-            if (net::sameSite(site->host, page->host)) return true;
+        for (const std::string& site : siteAddresses()) {
+            const std::optional<net::Url> url = net::parseUrl(site);
+            if (url && net::sameSite(url->host, page->host)) own = true;
         }
     }
+    if (own && (page->scheme == "https" || !m_httpsOnly)) {
+        // Once over https, the site is never followed back to http.
+        if (page->scheme == "https") m_httpsOnly = true;
+        return true;
+    }
+    const std::string refusal =
+        own ? "Not logging in on a page sent over plain http: " : "Not logging in on a page of another site: ";
     const std::string where = maskSecrets(page ? page->scheme + "://" + page->host : address);
-    Logger::warning("Not logging in on a page of another site: " + foundation::LogText::excerpt(where, 256));
+    Logger::warning(refusal + foundation::LogText::excerpt(where, 256));
     dispose();
     return false;
 }
@@ -129,7 +154,10 @@ void BaseNavigator::navigate(const std::string& url) { browser().call("Navigate"
 
 bool BaseNavigator::isDone() { return m_done.load(); }
 
-void BaseNavigator::go() { browser().call("Navigate", {Variant(getInitialURL())}); }
+void BaseNavigator::go() {
+    m_firstAddress = getInitialURL();
+    browser().call("Navigate", {Variant(m_firstAddress)});
+}
 
 void BaseNavigator::dispose() {
     m_done.store(true);

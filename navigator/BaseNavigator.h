@@ -50,6 +50,9 @@ public:
     // The addresses whose hosts make up the navigator's own site: the first
     // address by default.
     virtual std::vector<std::string> siteAddresses();
+    // Whether the event's object is the browser itself, that is the page
+    // completed and not one of its frames.
+    bool reportsThePage(const automation::DispatchPtr& frame) const;
     // Done; the browser is left visible and talkative, and released.
     virtual void dispose();
     virtual void closeExternalBrowser();
@@ -68,12 +71,16 @@ protected:
     void setDone() { m_done.store(true); }
     // The browser's dispatch; a failure once it has been released.
     automation::Dispatch& browser();
-    // Whether the current page belongs to the navigator's own site: its host
-    // is one of the site's hosts or shares its registrable domain, and an
-    // https site is not left for http. Any other page is logged by its host
-    // and the browser handed to the user: a redirect or a look-alike form
-    // elsewhere gets nothing typed into it.
-    bool onOwnSite();
+    // The address the navigator started from.
+    std::string firstAddress();
+    // Whether the page at this address belongs to the navigator's own site:
+    // its host is one of the site's hosts or shares its registrable domain,
+    // and it came over https when the first address is https or an earlier
+    // page of the site did (an http entry of the site, such as an
+    // advertising host, admits no http page then). Any other page is logged
+    // by its host and the browser handed to the user: a redirect or a
+    // look-alike form gets nothing typed into it.
+    bool onOwnSite(const std::string& address);
 
     automation::DispatchPtr m_ie;
     automation::DispatchPtr m_dispatch;
@@ -82,6 +89,8 @@ protected:
     std::shared_ptr<HTMLDocument> m_doc;
     std::shared_ptr<HTMLElementCollection> m_all;
     std::atomic<bool> m_done{false};
+    std::string m_firstAddress;
+    bool m_httpsOnly = false;  // written under the events' lock only
 
 };
 

@@ -30,11 +30,15 @@ void IEEvents::DocumentComplete(std::vector<automation::Variant>& args) {
     automation::Variant url;
     if (args.size() > 0 && args[0].isObject()) frame = args[0].toDispatch();
     if (args.size() > 1) url = args[1];
-    try {
-        m_nav->setDocument(std::make_shared<HTMLDocument>(m_ie->get("Document").toDispatch()));
-    } catch (const std::exception& failure) {
-        m_nav->abandon(failure);
-        return;
+    // A frame's completion only goes to the log: the site logic runs on
+    // the page's own.
+    if (m_nav->reportsThePage(frame)) {
+        try {
+            m_nav->setDocument(std::make_shared<HTMLDocument>(m_ie->get("Document").toDispatch()));
+        } catch (const std::exception& failure) {
+            m_nav->abandon(failure);
+            return;
+        }
     }
     m_nav->onDocumentComplete(frame, url);
 }

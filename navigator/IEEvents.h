@@ -20,8 +20,8 @@ public:
     void invoke(const std::string& event, std::vector<automation::Variant>& args) override;
 
     // The page (or one of its frames) has completed: unless the navigator
-    // is done, it gets the browser's top-level document and the event's
-    // address.
+    // is done, it gets the event, and for the page itself the browser's
+    // top-level document.
     void DocumentComplete(std::vector<automation::Variant>& args);
     // The browser has closed: the launcher stops waiting.
     void OnQuit(std::vector<automation::Variant>& args);

@@ -107,7 +107,8 @@ Step userLength(size_t n);
 Step ignoringFailure(Steps steps);
 Step otherwiseOnFailure(Steps steps, Steps fallback);
 
-// Runs a row's page logic for one completed page.
+// Runs a row's page logic for one completed page; url is the address of
+// the document the steps fill.
 void runRow(const SiteRow& row, SiteNavigator& navigator, const std::string& url);
 bool matches(const UrlTest& test, const SiteRow& row, const SiteNavigator& navigator, const std::string& url);
 

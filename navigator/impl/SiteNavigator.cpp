@@ -41,7 +41,7 @@ std::string SiteNavigator::address(const std::string& pattern) const {
 }
 
 std::vector<std::string> SiteNavigator::siteAddresses() {
-    std::vector<std::string> out{getInitialURL()};
+    std::vector<std::string> out{firstAddress()};
     const std::string prefix = "Navigator." + m_key + ".";
     for (const auto& [role, value] : HostTable::entries()) {
         if (role.size() > prefix.size() && role.compare(0, prefix.size(), prefix) == 0) out.push_back(value);

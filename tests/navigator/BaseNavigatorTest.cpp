@@ -63,14 +63,14 @@ TEST_F(BaseNavigatorTest, StartsTheBrowserShownQuietAndWithoutAddressBar) {
               (std::vector<std::string>{"Visible=false", "Visible=true", "Silent=false"}));
 }
 
-TEST_F(BaseNavigatorTest, EachFrameAndThenThePageRunTheSiteLogicWithTheirAddress) {
+TEST_F(BaseNavigatorTest, OnlyThePageRunsTheSiteLogicWithItsOwnAddressItsFramesAreLogged) {
     ScriptedNavigator nav;
     nav.onPage = [](ScriptedNavigator& n, const std::string& url) {
         if (url == "http://h.com/start") n.dispose();
     };
     nav.go();
     ASSERT_TRUE(web.waitIdle());
-    EXPECT_EQ(nav.pages, (std::vector<std::string>{"http://h.com/f1", "http://h.com/f2", "http://h.com/start"}));
+    EXPECT_EQ(nav.pages, std::vector<std::string>{"http://h.com/start"});
     EXPECT_EQ(log.count("URL: http://h.com/"), 3u);
     EXPECT_TRUE(nav.isDone());
     // Disposed: the browser is released, shown and talkative.
@@ -82,13 +82,15 @@ TEST_F(BaseNavigatorTest, EachFrameAndThenThePageRunTheSiteLogicWithTheirAddress
 TEST_F(BaseNavigatorTest, AnEventAfterTheFinishRunsNothingAndLogsNothing) {
     ScriptedNavigator nav;
     nav.onPage = [](ScriptedNavigator& n, const std::string&) {
+        n.navigate("http://h.com/next");
         n.setDone();
         n.notifyComplete();
     };
     nav.go();
     ASSERT_TRUE(web.waitIdle());
-    EXPECT_EQ(nav.pages, std::vector<std::string>{"http://h.com/f1"});
-    EXPECT_EQ(log.count("URL: "), 1u);
+    EXPECT_EQ(web.browser()->currentUrl(), "http://h.com/next");
+    EXPECT_EQ(nav.pages, std::vector<std::string>{"http://h.com/start"});
+    EXPECT_EQ(log.count("URL: "), 3u);
     EXPECT_EQ(web.browser()->sinkCount(), 1u);  // done, not released
 }
 

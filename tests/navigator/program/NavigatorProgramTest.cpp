@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -252,6 +253,27 @@ TEST_F(NavigatorProgram, LogsIntoABrandOfASharedLoginFlow) {
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].formValue("emailAddr"), "guest@example.com");
     EXPECT_EQ(posts[0].formValue("password"), "Se cret&9%");
+}
+
+// An https login sent on to a plain-http look-alike framing the real one: nothing typed, nothing over http.
+TEST_F(NavigatorProgram, TypesNoPasswordIntoAPlainHttpLookAlikeOfItsSite) {
+    const std::string login = "/AvisWeb/profile/InvokeLogin?LOGIN_CONTEXT=HOME&ORI_Pub=AvisHomePage&ORI_SESSION_LANG=en&";
+    const std::string form = "<html><body><form method=post action=/AvisWeb/login.do><input name=WIZARD_NUMBER>"
+                             "<input type=password name=PASSWORD>"
+                             "<input type=image src=/AvisWeb/images/global/en/buttons/submit.gif></form>";
+    auto secureLoads = std::make_shared<std::atomic<int>>(0);
+    site("www.avis.com").on("GET", "/AvisWeb/profile/InvokeLogin", [=](const rltest::Request& r) {
+        if (!r.tls) return Answer::page(form + "<iframe src=\"https://www.avis.com" + login + "\"></iframe>");
+        return (*secureLoads)++ == 0 ? Answer::redirect("http://www.avis.com" + login) : Answer::page(form);
+    });
+    rltest::NavigatorRun result = rltest::runNavigator({"Avis", "W12345", "Se cret&9%"}, 120000);
+    ASSERT_TRUE(result.ended) << "Navigator did not end: " << result.output;
+    EXPECT_EQ(secureLoads->load(), 2) << "the framed login did not load";
+    log = rltest::readFile(dir.file("Navigator.log"));
+    EXPECT_NE(log.find("Not logging in on a page sent over plain http: http://www.avis.com"), std::string::npos) << log;
+    for (const rltest::Request& request : web.requests()) {
+        EXPECT_EQ(decodedForms(request.target + request.body).find("Se cret&9%"), std::string::npos) << request.url();
+    }
 }
 
 }  // namespace
