@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QWebEngineScript>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -39,6 +40,41 @@ QWidget* makeBrowser(QWidget* parent, int style) {
     new QWebEngineView(frame);
     return frame;
 }
+
+// Measures the page laid out at the printable width (%1 CSS pixels) and,
+// when it is wider, zooms it for print only so that it fits. Margins (%2: top,
+// right, bottom, left in CSS pixels), when given, go round the page: left
+// and right on every sheet, top and bottom where the engine repeats them. The
+// width set for the measure is taken back in the same task: nothing is
+// painted meanwhile.
+const char* FIT_TO_PAPER = R"((function (width, margins) {
+    var old = document.getElementById('tk-print-fit');
+    if (old) old.remove();
+    var root = document.documentElement;
+    if (!root || !document.body) return 1;
+    var kept = root.style.width;
+    root.style.width = width + 'px';
+    var right = 0;
+    var all = document.body.getElementsByTagName('*');
+    for (var i = 0; i < all.length; ++i) right = Math.max(right, all[i].getBoundingClientRect().right);
+    // The body's left margin again on the right.
+    var needed = right + document.body.getBoundingClientRect().left + 2 * window.scrollX;
+    root.style.width = kept;
+    var zoom = needed > width ? Math.floor(width / needed * 1000) / 1000 : 1;
+    var rules = zoom < 1 ? 'zoom: ' + zoom + ' !important;' : '';
+    if (margins.length) {
+        rules += 'padding: ' + margins.map(function (m) { return m / zoom + 'px'; }).join(' ') +
+                 ' !important; box-decoration-break: clone; -webkit-box-decoration-break: clone;';
+    }
+    if (rules) {
+        var style = document.createElement('style');
+        style.id = 'tk-print-fit';
+        style.media = 'print';
+        style.textContent = 'html { ' + rules + ' }';
+        (document.head || root).appendChild(style);
+    }
+    return zoom;
+})(%1, [%2]))";
 
 QString withoutUnsafeCharacters(QString name) {
     static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
@@ -325,7 +361,8 @@ bool QtBrowserPeer::saveAs(bool prompt) {
     }
     QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("pdf")) {
-        m_page->printToPdf(path, QtRuntime::instance().pageLayout());
+        const QPageLayout layout = QtRuntime::instance().pageLayout();
+        fitToPaper(layout, [this, path, layout] { m_page->printToPdf(path, layout); });
     } else if (suffix == QLatin1String("mhtml") || suffix == QLatin1String("mht")) {
         m_page->save(path, QWebEngineDownloadRequest::MimeHtmlSaveFormat);
     } else {
@@ -347,9 +384,36 @@ bool QtBrowserPeer::print(bool prompt) {
         // Nowhere to print without asking.
         return false;
     }
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        // A file gets the engine's own PDF, text and all, not pictures of
+        // its pages.
+        fitToPaper(printer->pageLayout(),
+                   [this, path = printer->outputFileName(), layout = printer->pageLayout(),
+                    ranges = printer->pageRanges()] { m_page->printToPdf(path, layout, ranges); });
+        return true;
+    }
+    // Each page the engine makes is drawn over the whole sheet, so the
+    // margins go into the page itself.
+    const QPageLayout layout = printer->pageLayout();
+    printer->setFullPage(true);
     m_printing = printer.release();
-    m_view->print(m_printing);
+    fitToPaper(layout, [this] { m_view->print(m_printing); }, true);
     return true;
+}
+
+void QtBrowserPeer::fitToPaper(const QPageLayout& layout, std::function<void()> then, bool pageMargins) {
+    constexpr double CSS_PIXELS_PER_POINT = 96.0 / 72.0;
+    const double width = layout.paintRect(QPageLayout::Point).width() * CSS_PIXELS_PER_POINT;
+    QString margins;
+    if (pageMargins) {
+        const QMarginsF m = layout.margins(QPageLayout::Point) * CSS_PIXELS_PER_POINT;
+        margins = QStringLiteral("%1, %2, %3, %4").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
+    }
+    QPointer<PeerBridge> alive = m_bridge;
+    m_page->runJavaScript(QString::fromLatin1(FIT_TO_PAPER).arg(width).arg(margins), QWebEngineScript::ApplicationWorld,
+                          [alive, then = std::move(then)](const QVariant&) {
+                              if (alive && !alive->released()) then();
+                          });
 }
 
 bool QtBrowserPeer::printPreview() {
@@ -360,8 +424,9 @@ bool QtBrowserPeer::printPreview() {
     QPointer<QWebEngineView> view = m_view;
     DisplaySite* site = m_display;
     QPrintPreviewDialog* preview = dialog.get();
-    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, [view, site, preview](QPrinter* target) {
-        if (!view) return;
+    QPointer<PeerBridge> alive = m_bridge;
+    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, [this, alive, view, site, preview](QPrinter* target) {
+        if (!view || !alive || alive->released()) return;
         // The preview paints at once; the engine prints in the background.
         // The wait also ends when the view or the dialog goes first.
         QEventLoop wait;
@@ -378,7 +443,13 @@ bool QtBrowserPeer::printPreview() {
             QObject::connect(&queued, &QTimer::timeout, preview, [site] { site->runQueuedWork(); });
             queued.start(10);
         }
-        view->print(target);
+        const QPageLayout layout = target->pageLayout();
+        target->setFullPage(true);
+        fitToPaper(
+            layout, [view, target] {
+                if (view) view->print(target);
+            },
+            true);
         if (!finished) wait.exec();
     });
     dialog.exec(m_display);

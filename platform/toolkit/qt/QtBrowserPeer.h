@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QWebEnginePage>
 
+#include <functional>
 #include <memory>
 
+class QPageLayout;
 class QPrinter;
 class QTemporaryFile;
 class QWebEngineView;
@@ -76,6 +78,10 @@ private:
     bool print(bool prompt);
     bool printPreview();
     bool pageSetup();
+    // Scales a page wider than the layout's printable width down to it for
+    // printing, as browsers do, then runs then (not when the browser went).
+    // With pageMargins the page itself carries the layout's margins.
+    void fitToPaper(const QPageLayout& layout, std::function<void()> then, bool pageMargins = false);
     QString suggestedFileName() const;
 
     BrowserSite& m_browserSite;

@@ -7,6 +7,7 @@
 #include "tests/support/TempWorkDir.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QSet>
 #include <QWebEngineView>
 
@@ -410,6 +412,98 @@ TEST_F(QtBrowser, PrintCommandsRunModalAndKeepTheLoopAlive) {
     EXPECT_EQ(browser->execCommand(tk::Browser::CMD_PRINT, tk::Browser::OPT_DONT_PROMPT_USER),
               !QPrinterInfo::defaultPrinter().isNull());
     EXPECT_FALSE(browser->execCommand(99, tk::Browser::OPT_DEFAULT));
+}
+
+// A results page of three users side by side, about 1,560 pixels wide,
+// whose last column of the third user ends in a red cell.
+std::string widePage() {
+    std::string users;
+    for (int u = 1; u <= 3; ++u) {
+        users += "<td valign=top><table width=510 border=1><tr><th>User " + std::to_string(u) +
+                 "</th><th>Balance</th><th>Change</th><th>Details</th></tr><tr><td>Program</td><td>48,210</td>"
+                 "<td>+12</td><td" + std::string(u == 3 ? " style=\"background:#ff0000\"" : "") + ">Last" +
+                 std::to_string(u) + "</td></tr></table></td>";
+    }
+    return "<html><head><title>Balances</title></head><body><table cellpadding=2 cellspacing=2><tr>" + users +
+           "</tr></table></body></html>";
+}
+
+// The text of a PDF file and a picture of its first page, by poppler's tools.
+std::string pdfText(const std::string& pdf) {
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
+    return tool.waitForFinished(rltest::WAIT_MS) ? tool.readAllStandardOutput().toStdString() : std::string();
+}
+QImage pdfPicture(const std::string& pdf) {
+    QProcess tool;
+    tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                            QStringLiteral("-singlefile"), QString::fromStdString(pdf),
+                                            QString::fromStdString(pdf)});
+    if (!tool.waitForFinished(rltest::WAIT_MS)) return {};
+    QImage picture(QString::fromStdString(pdf + ".png"));
+    rltest::qt::keepPicture(pdf + ".png", std::filesystem::path(pdf).stem().string());
+    return picture;
+}
+// The rightmost column of the picture that shows the red cell, or -1.
+int rightmostRed(const QImage& picture) {
+    for (int x = picture.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            QColor c = picture.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) return x;
+        }
+    }
+    return -1;
+}
+
+// A page wider than the paper is scaled to the paper's width, saved as a
+// PDF and printed to a PDF file alike: the third user's last column is on
+// the page, in its text and near the right margin of its picture.
+TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
+    auto browser = openBrowser();
+    Recorder seen;
+    seen.attach(*browser);
+    rltest::writeFile(dir.file("wide.html"), widePage());
+    browser->setUrl(fileUrl(dir.file("wide.html")));
+    ASSERT_TRUE(pump([&] { return seen.completed == 1; }));
+    // The engine is done with a file only once it says so.
+    int written = 0;
+    QObject::connect(tk::qt::webView(*browser)->page(), &QWebEnginePage::pdfPrintingFinished,
+                     [&written](const QString&, bool ok) { written += ok ? 1 : 100; });
+
+    std::string saved = dir.file("saved.pdf");
+    whenModalOpens([saved](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        typeFileName(dialog, saved);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_SAVE_AS, tk::Browser::OPT_PROMPT_USER));
+    ASSERT_TRUE(pump([&] { return written == 1; }));
+
+    std::string printed = dir.file("printed.pdf");
+    whenModalOpens([printed](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_TRUE(printers != nullptr && name != nullptr);
+        printers->setCurrentIndex(printers->count() - 1);  // the PDF file
+        name->setText(QString::fromStdString(printed));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT, tk::Browser::OPT_PROMPT_USER));
+    ASSERT_TRUE(pump([&] { return written == 2; }));
+
+    for (const std::string& pdf : {saved, printed}) {
+        const std::string text = pdfText(pdf);
+        for (const char* shown : {"User 3", "Last3"}) EXPECT_NE(text.find(shown), std::string::npos) << pdf << shown;
+        const QImage page = pdfPicture(pdf);
+        ASSERT_FALSE(page.isNull()) << pdf;
+        const int right = rightmostRed(page);
+        // Inside the paper, and the page fills its width.
+        EXPECT_GT(right, page.width() * 3 / 4) << pdf;
+        EXPECT_LT(right, page.width() - 10) << pdf;
+    }
 }
 
 // A browser disposed while its page still loads and scripts still run
