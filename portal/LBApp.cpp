@@ -164,7 +164,11 @@ bool LBApp::claimInstallFolder(const std::vector<std::string>& args) {
     const sys::FolderLock::Result taken = sys::FolderLock::take(".", TITLE);
     if (taken.outcome == sys::FolderLock::HELD) {
         std::string problem;
-        if (!sys::HandOver::listen(".", problem)) Logger::error("Later starts cannot hand over to this one: " + problem);
+        if (!sys::HandOver::listen(".", problem)) {
+            Logger::error("Later starts cannot hand over to this one: " + problem);
+        } else if (!problem.empty()) {
+            Logger::warning(problem);
+        }
         return true;
     }
     const std::string holder = taken.holder.empty() ? "Another program" : taken.holder;
@@ -176,7 +180,10 @@ bool LBApp::claimInstallFolder(const std::vector<std::string>& args) {
         return false;
     }
     if (taken.outcome == sys::FolderLock::BUSY && taken.holder == TITLE) {
-        switch (sys::HandOver::request(".", HAND_OVER_MS)) {
+        std::string problem;
+        const sys::HandOver::Answer answer = sys::HandOver::request(".", HAND_OVER_MS, problem);
+        if (!problem.empty()) Logger::warning(problem);
+        switch (answer) {
             case sys::HandOver::ANSWERED:
                 Logger::info("Lanternbay is already running from this folder: it shows its window.  Exiting.");
                 return false;

@@ -3,16 +3,18 @@
 #include <limits.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "platform/system/FileIo.h"
 
 namespace sys {
 
@@ -25,9 +27,55 @@ constexpr char ANSWER = '1';
 std::mutex g_lock;
 int g_listener = -1;
 
-// "\0rl-handover-UID-HASH": the folder's real path hashed (64-bit FNV-1a),
-// so that the name is short however deep the folder lies.
-socklen_t addressOf(const std::string& folder, sockaddr_un& address) {
+void note(std::string& problem, const std::string& text) {
+    if (!problem.empty()) problem += "; ";
+    problem += text;
+}
+
+// A folder (not a link to one) of this user's that nobody else may enter,
+// else false with why in problem.
+bool isPrivateFolder(const std::string& dir, std::string& problem) {
+    struct stat st;
+    const char* why = nullptr;
+    if (dir.empty() || dir[0] != '/') {
+        why = "not an absolute path";
+    } else if (::lstat(dir.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+    } else if (S_ISLNK(st.st_mode)) {
+        why = "it is a symbolic link";
+    } else if (!S_ISDIR(st.st_mode)) {
+        why = "it is not a folder";
+    } else if (st.st_uid != ::geteuid()) {
+        why = "it belongs to another user";
+    } else if ((st.st_mode & 077) != 0) {
+        why = "others may enter it";
+    }
+    if (why) note(problem, "Refused the hand-over folder " + dir + ": " + why);
+    return why == nullptr;
+}
+
+// The user's runtime folder, else a folder of the user's own under HOME;
+// "" when neither serves.
+std::string socketFolder(std::string& problem) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime && isPrivateFolder(runtime, problem)) return runtime;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        note(problem, "No folder for the hand-over: HOME is not set");
+        return "";
+    }
+    const std::string own = std::string(home) + "/.cache/rl-handover";
+    // Made 0700 when missing; one that stood there already is checked below.
+    makePrivateDirectories(own);
+    return isPrivateFolder(own, problem) ? own : "";
+}
+
+// "rl-handover-UID-HASH" in the socket folder: the folder's real path
+// hashed (64-bit FNV-1a), so that the name is short however deep the folder
+// lies.
+bool addressOf(const std::string& folder, sockaddr_un& address, std::string& problem) {
+    const std::string dir = socketFolder(problem);
+    if (dir.empty()) return false;
     char resolved[PATH_MAX];
     const std::string path = ::realpath(folder.c_str(), resolved) ? resolved : folder;
     uint64_t hash = 14695981039346656037ull;
@@ -38,11 +86,15 @@ socklen_t addressOf(const std::string& folder, sockaddr_un& address) {
     char hex[17];
     for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = "0123456789abcdef"[hash & 0xF];
     hex[16] = '\0';
-    const std::string name = "rl-handover-" + std::to_string(::geteuid()) + "-" + hex;
+    const std::string name = dir + "/rl-handover-" + std::to_string(::geteuid()) + "-" + hex;
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (name.size() >= sizeof address.sun_path) {
+        note(problem, "The hand-over socket's name is too long: " + name);
+        return false;
+    }
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    return true;
 }
 
 bool peerIsThisUser(int fd) {
@@ -57,14 +109,18 @@ bool HandOver::listen(const std::string& folder, std::string& problem) {
     std::lock_guard<std::mutex> guard(g_lock);
     if (g_listener >= 0) return true;
     sockaddr_un address;
-    const socklen_t size = addressOf(folder, address);
+    if (!addressOf(folder, address, problem)) return false;
+    // A holder killed before it could remove its socket left it behind: the
+    // folder's holder now is this process, and nobody else listens for it.
+    struct stat st;
+    if (::lstat(address.sun_path, &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(address.sun_path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        problem = std::strerror(errno);
+        note(problem, std::strerror(errno));
         return false;
     }
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, BACKLOG) != 0) {
-        problem = std::strerror(errno);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, BACKLOG) != 0) {
+        note(problem, std::string(address.sun_path) + ": " + std::strerror(errno));
         ::close(fd);
         return false;
     }
@@ -90,9 +146,9 @@ int HandOver::takeRequests() {
     }
 }
 
-HandOver::Answer HandOver::request(const std::string& folder, int64_t timeoutMs) {
+HandOver::Answer HandOver::request(const std::string& folder, int64_t timeoutMs, std::string& problem) {
     sockaddr_un address;
-    const socklen_t size = addressOf(folder, address);
+    if (!addressOf(folder, address, problem)) return NO_LISTENER;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto left = [&deadline] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
@@ -104,7 +160,7 @@ HandOver::Answer HandOver::request(const std::string& folder, int64_t timeoutMs)
     for (;;) {
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) return NO_LISTENER;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0) break;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
         ::close(fd);
         if (left() <= 0) return NO_LISTENER;
         std::this_thread::sleep_for(std::chrono::milliseconds(RETRY_MS));

@@ -1,11 +1,12 @@
 #pragma once
 // A second start hands over to the program that holds an install folder:
 // it asks that program to show its window, and ends. The request is a
-// connection to a socket in the abstract namespace (no file, no path-length
-// limit, gone with the process), named after the user and a hash of the
-// folder's real path. Connecting is all a request says: nothing is read
-// from it. Each side checks the other's user (SO_PEERCRED), so another
-// local user can neither ask for the window nor answer in its place.
+// connection to a socket named after the user and a hash of the folder's
+// real path, in a folder that only the user can enter: $XDG_RUNTIME_DIR,
+// else a folder of the user's own under HOME. A folder that is a link,
+// someone else's or open to others is refused, never used or changed.
+// Connecting is all a request says: nothing is read from it. Each side
+// checks the other's user (SO_PEERCRED) all the same.
 
 #include <cstdint>
 #include <string>
@@ -24,15 +25,17 @@ public:
         NO_LISTENER,
     };
 
-    // Listens for requests for folder, for the rest of the process; false
-    // with the reason when it cannot.
+    // Listens for requests for folder, for the rest of the process, in
+    // place of the socket an earlier holder left; false when it cannot.
+    // problem says why, or names a folder refused on the way.
     static bool listen(const std::string& folder, std::string& problem);
     // Takes, without waiting, the requests that came meanwhile and answers
     // each; how many came from this user (others are closed unanswered).
     static int takeRequests();
     // Asks the holder of folder to show itself: connects while timeoutMs
-    // lasts, then waits for its answer within the same limit.
-    static Answer request(const std::string& folder, int64_t timeoutMs);
+    // lasts, then waits for its answer within the same limit. problem
+    // names a folder refused on the way.
+    static Answer request(const std::string& folder, int64_t timeoutMs, std::string& problem);
 };
 
 }  // namespace sys
