@@ -293,7 +293,7 @@ bool Shell::runAccelerator(int accelerator) {
 
 bool Shell::closesOnEscape() const {
     const int style = getStyle();
-    return m_parentShell != nullptr && (style & CLOSE) != 0 && (style & (NO_TRIM | INSIDE_PARENT)) == 0;
+    return m_parentShell != nullptr && (style & CLOSE) != 0 && ((style & NO_TRIM) == 0 || isInsideParent());
 }
 
 void Shell::userClose() {

@@ -68,7 +68,8 @@ public:
     // Finds and runs the menu-bar item with this accelerator.
     bool runAccelerator(int accelerator);
     // A dialog: owned by another shell and with a close box (a shell without
-    // trim is part of its owner's window and stays).
+    // trim is part of its owner's window and stays, unless it is a panel
+    // inside it made with CLOSE).
     bool closesOnEscape() const;
     void activationChanged(bool active);
 

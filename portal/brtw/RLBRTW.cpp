@@ -460,7 +460,10 @@ void RLBRTW::handleShellResize() {
     if (m_browser) {
         m_browser->setSize(size.x + m_browserMargin - BROWSER_WIDTH_REDUCTION, size.y - m_browserHeightReduction);
     }
-    if (m_rlApp) m_rlApp->setSize(getRoamledgerPreferredSize());
+    if (!m_rlApp) return;
+    m_rlApp->setSize(getRoamledgerPreferredSize());
+    // An open Users and Accounts panel follows the window as the tracker does.
+    if (auto dialog = m_rlApp->getSetupDialog()) dialog->placeForBranded();
 }
 
 void RLBRTW::handleShellMove() {

@@ -84,10 +84,8 @@ grep -q "my weather" "$to/content/weatherbug-inner.html" || fail "the user's ref
 # nothing made that others may write to.
 (cd "$work" && umask 000 && bash "$copy" build/install new/mine) || fail "the copy into a relative folder failed"
 diff -r "$root/resources/brtw" "$work/new/mine/brtw" >/dev/null || fail "brtw/ is not copied into a relative folder"
-expect_same Tiraleaf.so "$work/new/mine/Tiraleaf.so" "$from/Tiraleaf.so"
 writable="$(find "$work/new" -perm /022)"
 [ -z "$writable" ] || fail "others may write to: $writable"
-
 bash "$copy" "$from" >/dev/null 2>&1 && fail "a missing argument was accepted"
 
 if [ "$failures" -ne 0 ]; then

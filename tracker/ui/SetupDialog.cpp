@@ -1,5 +1,6 @@
 #include "tracker/ui/SetupDialog.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cwctype>
 #include <filesystem>
@@ -151,11 +152,13 @@ void SetupDialog::build() {
 void SetupDialog::createShell() {
     const std::string title = RLConstants::ProductNameDisplay() + " - " + text("SetupDialog.SetupTitle");
     if (BaseRLApp::isAppTypeBranded()) {
-        // Part of the wrapper's window, which carries it along.
-        m_shell = tk::make<tk::Shell>(m_parentShell, tk::NO_TRIM | (m_wrapper ? tk::INSIDE_PARENT : tk::NONE));
+        // Part of the wrapper's window, which carries it along. The newspaper
+        // edition's panel has no close box drawn, but Escape closes it as one.
+        const int closable = m_wrapper && BaseRLApp::isAppTypeBRTW() ? tk::CLOSE : tk::NONE;
+        m_shell = tk::make<tk::Shell>(m_parentShell,
+                                      tk::NO_TRIM | closable | (m_wrapper ? tk::INSIDE_PARENT : tk::NONE));
         if (m_wrapper) {
-            resizeForBranded();
-            moveForBranded();
+            placeForBranded();
         } else {
             // An edition without a wrapper has nobody to place the panel.
             Logger::error("No wrapper places the Users and Accounts dialog; it is centred");
@@ -191,9 +194,26 @@ void SetupDialog::placeDefault() {
     centerDialog();
 }
 
-void SetupDialog::resizeForBranded() { m_shell->setSize(m_wrapper->getRoamledgerPreferredSize(m_parentShell)); }
+void SetupDialog::placeForBranded() {
+    if (!m_wrapper || !m_shell || m_shell->isDisposed()) return;
+    resizeForBranded();
+    moveForBranded();
+}
 
-void SetupDialog::moveForBranded() {
+void SetupDialog::resizeForBranded() {
+    tk::Point size = m_wrapper->getRoamledgerPreferredSize(m_parentShell);
+    // Where the window's frame leaves less room than the layout reckons
+    // with, the panel gives way, so that its edges and Done stay inside.
+    const tk::Rectangle area = m_parentShell->getClientArea();
+    const tk::Point at = brandedLocation();
+    size.x = std::max(0, std::min(size.x, area.x + area.width - at.x));
+    size.y = std::max(0, std::min(size.y, area.y + area.height - at.y));
+    m_shell->setSize(size);
+}
+
+void SetupDialog::moveForBranded() { m_shell->setLocation(brandedLocation()); }
+
+tk::Point SetupDialog::brandedLocation() const {
     // The offsets (4, 50) count from the outer corner of a window with a
     // 4-pixel border under a 26-pixel title bar; inside the window's client
     // area the panel stands that frame nearer, placed as the tracker's area
@@ -201,8 +221,8 @@ void SetupDialog::moveForBranded() {
     // desktop gives.
     constexpr int FRAME_LEFT = 4;
     constexpr int FRAME_TOP = 4 + 26;
-    m_shell->setLocation(m_wrapper->getRoamledgerRelativeX() + 4 - FRAME_LEFT,
-                         m_wrapper->getRoamledgerRelativeY() + m_wrapper->getTitleBarHeightDiff() + 50 - FRAME_TOP);
+    return {m_wrapper->getRoamledgerRelativeX() + 4 - FRAME_LEFT,
+            m_wrapper->getRoamledgerRelativeY() + m_wrapper->getTitleBarHeightDiff() + 50 - FRAME_TOP};
 }
 
 tk::TabFolder& SetupDialog::styleFolder(tk::TabFolder& folder) {

@@ -74,6 +74,9 @@ public:
     // rebuild its pages and ends the dialog. False, with the dialog left
     // open, when the login is refused.
     bool done(bool navigateWrapper);
+    // The branded panel takes the wrapper's size and place for its window as
+    // the window now is (called when the window is resized).
+    void placeForBranded();
 
     // ---- Users --------------------------------------------------------------------
     // Checks and adds a user on behalf of the Add New User dialog; a refusal
@@ -162,6 +165,7 @@ private:
                                            const std::string& what, void (SetupDialog::*handler)());
     void resizeForBranded();
     void moveForBranded();
+    tk::Point brandedLocation() const;
     void placeDefault();
     // Stores the fields into the pair they were loaded for.
     bool storePanel();

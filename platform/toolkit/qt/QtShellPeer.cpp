@@ -22,6 +22,10 @@ bool trimmed(int style) { return (style & NO_TRIM) == 0 && (style & TITLE) != 0 
 
 bool insideParent(QtShellPeer* parent, int style) { return parent != nullptr && (style & INSIDE_PARENT) != 0; }
 
+// A panel over part of its window that closes (Escape is its close box)
+// holds the keyboard as a dialog does while it is shown.
+bool holdsKeyboard(QtShellPeer* parent, int style) { return insideParent(parent, style) && (style & CLOSE) != 0; }
+
 // Marks the widget of each shell, so that a key finds the innermost shell
 // it was typed in.
 const char* const SHELL_PROPERTY = "tkShell";
@@ -48,7 +52,8 @@ QWidget* makeWindow(QtShellPeer* parent, int style) {
     if (insideParent(parent, style)) {
         // A plain child of the parent's client area: the parent's window
         // carries it along, and the window system never sees it apart.
-        auto* inside = new QWidget(parent->container());
+        // As a sub-window, Tab goes round its own controls only.
+        auto* inside = new QWidget(parent->container(), holdsKeyboard(parent, style) ? Qt::SubWindow : Qt::Widget);
         inside->setProperty(SHELL_PROPERTY, true);
         // Opaque as a window is: the panes below must not show through.
         inside->setAutoFillBackground(true);
@@ -78,7 +83,8 @@ QtShellPeer::QtShellPeer(ShellSite& site, QtShellPeer* parent, int style, const 
     : QtControl(site, makeWindow(parent, style), style),
       m_shellSite(site),
       m_frame(insideParent(parent, style) ? QMargins() : frame),
-      m_insideParent(insideParent(parent, style)) {
+      m_insideParent(insideParent(parent, style)),
+      m_holdsKeyboard(holdsKeyboard(parent, style)) {
     m_resizable = (style & RESIZE) != 0;
     applyFlags();
     m_content = new QWidget(m_widget);
@@ -93,6 +99,7 @@ QtShellPeer::QtShellPeer(ShellSite& site, QtShellPeer* parent, int style, const 
 QtShellPeer::~QtShellPeer() {
     // A box or dialog over this window closes with it.
     endModalDialogs(m_widget);
+    giveBackKeyboard();
     qApp->removeEventFilter(m_appBridge);
     m_appBridge->release();
 }
@@ -163,12 +170,32 @@ void QtShellPeer::layoutInside() {
 
 void QtShellPeer::setVisible(bool visible) {
     if (visible) {
+        if (m_holdsKeyboard && !m_widget->isVisible()) {
+            // The window's, also while another window is active.
+            QWidget* focus = m_widget->window()->focusWidget();
+            m_focusBefore = focus != nullptr && !m_widget->isAncestorOf(focus) ? focus : nullptr;
+        }
         // Over the panes of the parent's window.
         if (m_insideParent) m_widget->raise();
         m_widget->show();
     } else {
+        giveBackKeyboard();
         m_widget->hide();
     }
+}
+
+void QtShellPeer::giveBackKeyboard() {
+    if (!m_holdsKeyboard || !m_widget) return;
+    QWidget* focus = m_widget->window()->focusWidget();
+    if (focus == nullptr || !m_widget->isAncestorOf(focus)) return;
+    // A sub-window that hides keeps the focus among its own controls: the
+    // keyboard goes back to where it was before the panel took it, else to
+    // the window.
+    QWidget* back = m_focusBefore;
+    if (back == nullptr || !back->isVisible() || !back->isEnabled() || m_widget->isAncestorOf(back)) {
+        back = m_widget->window();
+    }
+    back->setFocus(Qt::OtherFocusReason);
 }
 
 Rectangle QtShellPeer::currentBounds() const {

@@ -58,6 +58,8 @@ private:
     bool windowFilter(QEvent* event);
     bool applicationFilter(QObject* watched, QEvent* event);
     void reportBoundsLater();
+    // Moves the keyboard out of a panel that holds it before it goes.
+    void giveBackKeyboard();
     // Takes the frame the window manager reports once it differs from the
     // reckoned one, and tells the site.
     void takeReportedFrame();
@@ -78,6 +80,10 @@ private:
     bool m_boundsReportPending = false;
     // A child widget of the parent shell's client area, not a window.
     const bool m_insideParent;
+    // Inside its parent and closable: Tab stays in it while it is shown.
+    const bool m_holdsKeyboard;
+    // Where the keyboard was when such a panel was shown.
+    QPointer<QWidget> m_focusBefore;
 };
 
 }  // namespace tk::qt

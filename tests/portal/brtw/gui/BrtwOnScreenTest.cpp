@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
@@ -110,10 +112,42 @@ TEST_F(BrtwOnScreenTest, TheTrackerShowsItsBalancesBesideTheHeadlines) {
         std::filesystem::copy_file(picture, keep, std::filesystem::copy_options::overwrite_existing);
     }
 
+    // Users & Accounts opens the panel with the window's keyboard in it; Tab
+    // goes round its controls, never into the page behind; Escape closes it.
+    auto openPanel = [&] {
+        tk::qt::runScript(browser, "document.querySelector('a[href*=\"setup.html\"]').click(); 1");
+        return waitUntil([&] { return tracker().getSetupDialog() != nullptr; }) ? tracker().getSetupDialog() : nullptr;
+    };
+    auto setup = openPanel();
+    ASSERT_NE(setup, nullptr);
+    QPointer<QWidget> users = tk::qt::nativeWidget(*setup->getShell());
+    QWidget* top = users->window();
+    auto inPanel = [&] { return top->focusWidget() && users && users->isAncestorOf(top->focusWidget()); };
+    ASSERT_TRUE(waitUntil(inPanel));
+    QWidget* first = top->focusWidget();
+    for (int stop = 0; stop == 0 || top->focusWidget() != first; ++stop) {
+        QTest::keyClick(top->focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(inPanel() && stop < 20) << stop;
+    }
+    QTest::keyClick(top->focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !tracker().getSetupDialog() && top->focusWidget() && !inPanel(); }));
+    // Opened in a large window, it follows the window down and up, Done inside.
+    window->getShell()->setSize(1100, 900);
+    setup = openPanel();
+    ASSERT_NE(setup, nullptr);
+    for (const tk::Point size : {tk::Point{839, 720}, tk::Point{1000, 800}}) {
+        window->getShell()->setSize(size);
+        EXPECT_EQ(setup->getShell()->getLocation().y, tracker().getComposite()->getLocation().y + 20);
+        EXPECT_EQ(setup->getShell()->getSize(), tracker().getComposite()->getSize());
+        QWidget* done = tk::qt::nativeWidget(*setup->getDoneButton());
+        EXPECT_TRUE(waitUntil([&] { return top->rect().contains(QRect(done->mapTo(top, QPoint()), done->size())); }));
+    }
+    setup->done(false);
+
     // Closed, the window stores its place and ends the process.
     window->getShell()->close();
     EXPECT_EQ(endStatuses, (std::vector<int>{0}));
-    EXPECT_EQ(registry("BRTWWindowWidth"), 839);
+    EXPECT_EQ(registry("BRTWWindowWidth"), 1000);
 }
 
 // An install folder of BRTWRL in the test's folder: the program and its
