@@ -93,7 +93,13 @@ void Logger::log(const std::string& message, const std::exception* failure) {
     LogFile& file = logFile();
     if (file.fd < 0) {
         const std::string& path = logFilePath();
-        file.fd = sys::openPrivateAppend(path, true);
+        std::string refusal;
+        file.fd = sys::openPrivateAppend(path, true, refusal);
+        if (file.fd < 0 && !refusal.empty()) {
+            // Nowhere else to say it: the log is what was refused.
+            std::fprintf(stderr, "Refused the log file %s: %s\n", path.c_str(), refusal.c_str());
+            return;
+        }
         if (file.fd < 0) {
             std::fprintf(stdout, "IOException: Unable to open log file %s: %s\n", path.c_str(), std::strerror(errno));
             std::fflush(stdout);

@@ -37,16 +37,41 @@ int createPrivate(const std::string& path, bool replaceStale) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-int openPrivateAppend(const std::string& path, bool readable) {
-    const int access = readable ? O_RDWR : O_WRONLY;
-    int fd = ::open(path.c_str(), access | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
+int openOwnFile(const std::string& path, int flags, std::string& refusal) {
+    refusal.clear();
+    auto refuse = [&refusal](int fd, const char* why) {
+        refusal = why;
+        if (fd >= 0) ::close(fd);
+        errno = EPERM;
+        return -1;
+    };
     struct stat st;
-    // A file of an earlier run, made before its files were kept private.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) {
-        ::fchmod(fd, st.st_mode & 0700);
+    // A device is not even opened: opening some has effects of its own.
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return refuse(-1, S_ISLNK(st.st_mode) ? "it is a symbolic link" : "it is not a regular file");
     }
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == ELOOP ? refuse(-1, "it is a symbolic link") : -1;
+    auto fail = [fd] {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    };
+    // What the name held when it was opened, which may have changed since.
+    if (::fstat(fd, &st) != 0) return fail();
+    if (!S_ISREG(st.st_mode)) return refuse(fd, "it is not a regular file");
+    if (st.st_uid != ::geteuid()) return refuse(fd, "it belongs to another user");
+    if (st.st_nlink != 1) return refuse(fd, "it has another link elsewhere");
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return fail();
+    // A file of an earlier run, made before its files were kept private.
+    if ((st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
     return fd;
+}
+
+int openPrivateAppend(const std::string& path, bool readable, std::string& refusal) {
+    return openOwnFile(path, (readable ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT, refusal);
 }
 
 int makePrivateDirectories(const std::string& path) {

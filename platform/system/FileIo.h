@@ -26,10 +26,17 @@ int readAll(int fd, std::string& out);
 // -1 with errno set.
 int createPrivate(const std::string& path, bool replaceStale = false);
 
-// Opens path for appending (read and write when readable), creating it 0600;
-// never through a link. An existing file that others may read is narrowed to
-// its owner. Answers the descriptor, or -1 with errno set.
-int openPrivateAppend(const std::string& path, bool readable = false);
+// Opens path with flags (O_CREAT makes it 0600), never through a link and
+// never waiting on a pipe or device. What stands at the name is used only
+// when it is a regular file of this user's own with one link: writing into
+// someone else's file, or one linked elsewhere, would reach past the name.
+// An accepted file that others may read is narrowed to its owner. Answers
+// the descriptor, or -1 with errno set and, for a file refused, why in
+// refusal ("" when the call itself failed).
+int openOwnFile(const std::string& path, int flags, std::string& refusal);
+
+// openOwnFile for appending (read and write when readable), creating it.
+int openPrivateAppend(const std::string& path, bool readable, std::string& refusal);
 
 // Makes the folder and any missing parent, each made 0700; 0 when the folder
 // exists afterwards, else the errno of the step that failed.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,21 +36,12 @@ std::string readHolder(int fd) {
     return name;
 }
 
-// Opens the lock file: created 0600, never through a link, never a pipe or
-// device that could block or belong to someone else.
+// Opens the lock file: created 0600, and only a regular file of this user's
+// own, never a link, a pipe or a device that could block.
 int openLockFile(const std::string& path, std::string& problem) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        problem = failure(path, std::strerror(errno));
-        return -1;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        problem = failure(path, "not a file of this user");
-        ::close(fd);
-        return -1;
-    }
-    if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
+    std::string refusal;
+    const int fd = openOwnFile(path, O_RDWR | O_CREAT, refusal);
+    if (fd < 0) problem = failure(path, refusal.empty() ? std::strerror(errno) : refusal);
     return fd;
 }
 

@@ -11,30 +11,35 @@
 // delay after "Overwriting" (the versions file and the end). Two runs go
 // to their end untouched.
 //
-// Each run's log is a pipe with a one-page buffer that the test drains. A
-// run writes its log a line at a time, so it gets at most a page of lines
-// ahead of the test's reading: once the test stops draining it at its
-// moment, it stops at its next lines and is still alive when the signal
-// lands, however slowly the test gets to send it. Only the last lines of
-// an install fit in the page, so runs due at the very end may complete.
+// Each run to be killed is traced: it stops at every write until the test
+// has read what its log gained and lets it go on. So a run never gets past
+// a line before the test has read it: once it is due, it is killed where it
+// stopped, still alive when the signal lands, however slowly the test gets
+// to send it. (The log itself is a plain file: the program writes its log
+// into nothing else.)
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,11 +67,8 @@ constexpr int KILLS_AT_THE_END = 16;
 constexpr auto SLOT = std::chrono::milliseconds(100);
 // Generous for a loaded machine.
 constexpr auto RUN_LIMIT = std::chrono::seconds(120);
-// The buffer of each run's log pipe: how far a run can write past the
-// moment it is due at (the kernel's smallest, one page).
-constexpr int PIPE_BUFFER = 4096;
-// The longest the test sleeps between looks: a run that ended is reaped
-// within it.
+constexpr int READ_BUFFER = 4096;
+// The longest the test sleeps between looks when no run stops meanwhile.
 constexpr auto LOOK = std::chrono::milliseconds(1);
 static_assert(LOOK < std::chrono::seconds(1));
 
@@ -112,7 +114,7 @@ struct Trial {
     std::string folder;
     Clock::time_point startAt;
     pid_t pid = -1;
-    int logPipe = -1;
+    int log = -1;
     std::string tail;  // the log's last line while it is not whole
     int moves = 0;
     bool validating = false;
@@ -140,24 +142,22 @@ void prepare(const std::string& folder) {
     rltest::writeFile(folder + "/upgrades/Lanternbay.versions.tmp", NEW_VERSIONS);
 }
 
-// Makes the run's log a pipe and opens it for reading, before the run
-// starts: without a reader the program's open for writing would wait.
+// Makes the run's log and opens it for reading, before the run starts.
 void openLog(Trial& trial) {
     const std::string path = trial.folder + "/Vantrell.log";
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path << ": " << std::strerror(errno);
-    trial.logPipe = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(trial.logPipe, 0) << path << ": " << std::strerror(errno);
-    ASSERT_GE(::fcntl(trial.logPipe, F_SETPIPE_SZ, PIPE_BUFFER), 0) << std::strerror(errno);
+    trial.log = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(trial.log, 0) << path << ": " << std::strerror(errno);
 }
 
 void closeLog(Trial& trial) {
-    if (trial.logPipe >= 0) ::close(trial.logPipe);
-    trial.logPipe = -1;
+    if (trial.log >= 0) ::close(trial.log);
+    trial.log = -1;
 }
 
-// Spawned rather than forked: a copy of the test's memory for each run
-// would hold the loop up.
-pid_t start(const std::string& folder) {
+// Started traced, when traced, stopping before each write and ended with
+// the test. A vfork rather than a fork: a copy of the test's memory for
+// each run would hold the loop up; the child makes system calls only.
+pid_t start(const std::string& folder, bool traced) {
     std::vector<std::string> args = {VANTRELL_PATH,
                                       folder + "/upgrades",
                                       folder,
@@ -167,15 +167,33 @@ pid_t start(const std::string& folder) {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
+    sock_filter atWrite[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog stops{static_cast<unsigned short>(std::size(atWrite)), atWrite};
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        const bool stopping = !traced || (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 &&
+                                          ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                                          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &stops) == 0);
+        if (stopping && ::chdir(folder.c_str()) == 0 && null >= 0 && ::dup2(null, 1) == 1 && ::dup2(null, 2) == 2) {
+            ::execv(argv[0], argv.data());
+        }
+        ::_exit(127);
+    }
+    if (pid < 0 || !traced) return pid;
+    // It stops first at its exec.
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
+        ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL) != 0 ||
+        ::ptrace(PTRACE_CONT, pid, nullptr, nullptr) != 0) {
+        return -1;
+    }
+    return pid;
 }
 
 // Takes note of the marker lines among the whole lines read.
@@ -209,15 +227,12 @@ bool due(const Trial& trial) {
     return false;
 }
 
-// Drains what the run's log gained since the last look, a buffer at a
-// time, until the pipe is empty or the run is due: from then on it is left
-// to block on its next lines.
+// Reads what the run's log gained since the last look, a buffer at a time,
+// until its end or until the run is due.
 void readLog(Trial& trial) {
-    char buffer[PIPE_BUFFER];
+    char buffer[READ_BUFFER];
     while (!due(trial)) {
-        // Nothing yet, or no writer: before the program opens its log, or
-        // once it has ended.
-        ssize_t n = ::read(trial.logPipe, buffer, sizeof buffer);
+        ssize_t n = ::read(trial.log, buffer, sizeof buffer);
         if (n <= 0) return;
         trial.tail.append(buffer, static_cast<size_t>(n));
         scanLog(trial);
@@ -327,25 +342,37 @@ TEST(VantrellKill, AnInstallStoppedAtAnyMomentLeavesEveryFileWholeOldOrNew) {
     }
     Reaper reaper{runs};
 
-    // One loop starts the runs slot by slot, drains their logs, kills them
-    // on time and reaps them; between looks it sleeps until a log gains a
-    // line, a run is to start or a delay ends, a LOOK at most.
+    // One loop starts the runs slot by slot, reads their logs at their
+    // stops, kills them on time and reaps them; between looks it sleeps
+    // until a run stops or ends, a run is to start or a delay ends, a LOOK
+    // at most.
+    sigset_t childEvents;
+    sigemptyset(&childEvents);
+    sigaddset(&childEvents, SIGCHLD);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &childEvents, nullptr), 0);
     const Clock::time_point begin = Clock::now();
     for (size_t i = 0; i < runs.size(); ++i) runs[i].startAt = begin + SLOT * static_cast<int>(i);
     size_t left = runs.size();
-    std::vector<pollfd> watched;
-    std::vector<Trial*> watchedRuns;
     while (left > 0) {
         const Clock::time_point now = Clock::now();
         ASSERT_LT(now - begin, RUN_LIMIT) << "runs still going";
-        for (size_t i = 0; i < watched.size(); ++i) {
-            if (watched[i].revents != 0) readLog(*watchedRuns[i]);
-        }
         // Every child of the test is a run.
         int status = 0;
         for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) {
             auto run = std::find_if(runs.begin(), runs.end(), [&](const Trial& r) { return r.pid == pid; });
             if (run == runs.end()) continue;
+            if (WIFSTOPPED(status)) {
+                // Before a write, after an exec, or with a signal to pass on.
+                const bool atWrite = status >> 8 == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8));
+                if (atWrite) readLog(*run);
+                if (atWrite && due(*run)) {
+                    ::kill(run->pid, SIGKILL);
+                    run->killSent = true;
+                } else {
+                    ::ptrace(PTRACE_CONT, pid, nullptr, WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status));
+                }
+                continue;
+            }
             run->ended = true;
             --left;
             closeLog(*run);
@@ -355,8 +382,6 @@ TEST(VantrellKill, AnInstallStoppedAtAnyMomentLeavesEveryFileWholeOldOrNew) {
             }
         }
         Clock::time_point wake = now + LOOK;
-        watched.clear();
-        watchedRuns.clear();
         for (Trial& run : runs) {
             if (run.ended || run.killSent) continue;
             if (run.pid < 0) {
@@ -366,7 +391,7 @@ TEST(VantrellKill, AnInstallStoppedAtAnyMomentLeavesEveryFileWholeOldOrNew) {
                 }
                 openLog(run);
                 if (HasFatalFailure()) return;
-                run.pid = start(run.folder);
+                run.pid = start(run.folder, run.moment != Trial::UNCUT_RUN);
                 ASSERT_GT(run.pid, 0);
             }
             if (due(run)) {
@@ -376,14 +401,13 @@ TEST(VantrellKill, AnInstallStoppedAtAnyMomentLeavesEveryFileWholeOldOrNew) {
                 run.killSent = true;
                 continue;
             }
-            watched.push_back({run.logPipe, POLLIN, 0});
-            watchedRuns.push_back(&run);
             if (run.marker) wake = std::min(wake, *run.marker + std::chrono::microseconds(run.delayUs));
         }
         const auto sleep = std::max(wake - Clock::now(), Clock::duration::zero());
         const timespec timeout{0, static_cast<long>(std::chrono::nanoseconds(sleep).count())};
-        ::ppoll(watched.data(), watched.size(), &timeout, nullptr);
+        ::sigtimedwait(&childEvents, nullptr, &timeout);
     }
+    ::pthread_sigmask(SIG_UNBLOCK, &childEvents, nullptr);
 
     // The runs that went to their end installed everything.
     for (const Trial& run : runs) {

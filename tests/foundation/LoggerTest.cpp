@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -261,6 +262,42 @@ TEST_F(LoggerTest, WrittenFilesAndFoldersAreTheOwnersAloneWhateverTheUmask) {
         EXPECT_EQ(modeOf("made" + std::to_string(mask) + "/deep"), 0700u);
     }
     EXPECT_FALSE(Logger::writeFileChecked("nowhere/x", "y"));
+}
+
+// What stands at the log's name is used only when it is a file of the
+// user's own with one link; anything else is refused, said on standard
+// error and left as it was: a pipe that nothing empties (a writer would
+// block), a hard link to a file elsewhere, and another user's file.
+TEST_F(LoggerTest, TheLogRefusesAPipeALinkedFileAndAnotherUsersFile) {
+    ASSERT_EQ(::mkfifo("pipe.log", 0600), 0);
+    const int reader = ::open("pipe.log", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::vector<std::string> names{"pipe.log", "linked.log"};
+    rltest::writeFile("elsewhere", "kept\n");
+    ASSERT_EQ(::link("elsewhere", "linked.log"), 0);
+    std::vector<std::string> files{"elsewhere"};
+    if (::geteuid() == 0) {
+        rltest::writeFile("foreign.log", "kept\n");
+        ASSERT_EQ(::chown("foreign.log", 65534, 65534), 0);
+        names.push_back("foreign.log");
+        files.push_back("foreign.log");
+    }
+    for (const std::string& file : files) ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Logger::setLogFilePath(name);
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 100; ++i) Logger::log(std::string(1000, 'x'), nullptr);
+        Logger::close();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Refused the log file " + name + ": "), std::string::npos);
+    }
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+    for (const std::string& file : files) {
+        EXPECT_EQ(rltest::readFile(file).size(), 5u) << file;
+        EXPECT_EQ(rltest::fileMode(file), 0644u) << file;
+    }
 }
 
 // Runs body in a child process whose files cannot grow past limit bytes: a

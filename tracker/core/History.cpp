@@ -245,9 +245,10 @@ bool lastLineEnd(int fd, off_t size, off_t& offset) {
 // in cut), so the new points never complete it.
 bool appendAll(const std::string& path, const std::string& text, std::string& failure, off_t& cut) {
     cut = 0;
-    int fd = sys::openPrivateAppend(path, true);
+    std::string refusal;
+    int fd = sys::openPrivateAppend(path, true, refusal);
     if (fd < 0) {
-        failure = std::strerror(errno);
+        failure = refusal.empty() ? std::strerror(errno) : "refused, " + refusal;
         return false;
     }
     struct stat st;
