@@ -272,19 +272,17 @@ TEST_F(LoggerTest, TheLogRefusesAPipeALinkedFileAndAnotherUsersFile) {
     ASSERT_EQ(::mkfifo("pipe.log", 0600), 0);
     const int reader = ::open("pipe.log", O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    std::vector<std::string> names{"pipe.log", "linked.log"};
-    rltest::writeFile("elsewhere", "kept\n");
+    for (const char* file : {"elsewhere", "foreign.log"}) {
+        rltest::writeFile(file, "kept\n");
+        ASSERT_EQ(::chmod(file, 0644), 0);
+    }
     ASSERT_EQ(::link("elsewhere", "linked.log"), 0);
-    std::vector<std::string> files{"elsewhere"};
+    std::vector<std::string> names{"pipe.log", "linked.log"};
     if (::geteuid() == 0) {
-        rltest::writeFile("foreign.log", "kept\n");
         ASSERT_EQ(::chown("foreign.log", 65534, 65534), 0);
         names.push_back("foreign.log");
-        files.push_back("foreign.log");
     }
-    for (const std::string& file : files) ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     for (const std::string& name : names) {
-        SCOPED_TRACE(name);
         Logger::setLogFilePath(name);
         testing::internal::CaptureStderr();
         for (int i = 0; i < 100; ++i) Logger::log(std::string(1000, 'x'), nullptr);
@@ -294,7 +292,7 @@ TEST_F(LoggerTest, TheLogRefusesAPipeALinkedFileAndAnotherUsersFile) {
     char byte;
     EXPECT_LE(::read(reader, &byte, 1), 0);
     ::close(reader);
-    for (const std::string& file : files) {
+    for (const char* file : {"elsewhere", "foreign.log"}) {
         EXPECT_EQ(rltest::readFile(file).size(), 5u) << file;
         EXPECT_EQ(rltest::fileMode(file), 0644u) << file;
     }
