@@ -131,6 +131,9 @@ TEST_F(Panel, TheSearchBoxKeepsItsPlaceholderOnlyWhileEmptyAndUnfocused) {
     control->SetFocusToSearchTextBox();
     EXPECT_TRUE(control->txtSearch()->isFocusControl());
     EXPECT_EQ(control->txtSearch()->getSelection(), (tk::Point{10, 10}));
+    // Initialised again while it has the keyboard: emptied, no placeholder.
+    control->InitMenu(root);
+    EXPECT_EQ(control->txtSearch()->getText(), "");
 }
 
 TEST_F(Panel, ASearchRaisesTheQueryAddressOnlyForRealTerms) {

@@ -31,9 +31,12 @@ constexpr int DEFAULT_TITLE_BAR = 26;
 constexpr int DEFAULT_TOOL_TITLE_BAR = 19;
 constexpr int DEFAULT_BORDER = 4;
 
+// The user's moves, and the control Qt gives the keyboard to when a window
+// becomes active (at its first showing, the first control that takes it),
+// which the toolkit cannot know of either.
 bool userFocusReason(Qt::FocusReason reason) {
     return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-           reason == Qt::ShortcutFocusReason;
+           reason == Qt::ShortcutFocusReason || reason == Qt::ActiveWindowFocusReason;
 }
 // Busy native dispatching yields to the toolkit's timers and tasks now and
 // then, so a page that keeps the engine busy cannot starve them.
@@ -45,9 +48,10 @@ constexpr int DRAIN_QUIET_MILLIS = 50;
 QtDisplayPeer::QtDisplayPeer(DisplaySite& site) : m_site(site) {
     m_dispatcher = QThread::currentThread()->eventDispatcher();
     m_bridge = new PeerBridge();
-    // Only focus the user moved (click, Tab, mnemonic) is reported: the
-    // program's own moves are known to the toolkit already. The report comes
-    // after the event, for whatever holds the focus by then.
+    // Only focus the user or an activation moved (click, Tab, mnemonic) is
+    // reported: the program's own moves are known to the toolkit already.
+    // The report comes after the event, for whatever holds the focus by then
+    // (a hidden window that Qt takes as active holds no keyboard).
     m_bridge->setFilter([bridge = m_bridge](QObject* watched, QEvent* event) {
         // Asked through qobject_cast, not a member call of ours: the filter
         // sees objects of Qt classes whose type information we cannot see.
@@ -55,7 +59,7 @@ QtDisplayPeer::QtDisplayPeer(DisplaySite& site) : m_site(site) {
         if (!userFocusReason(static_cast<QFocusEvent*>(event)->reason())) return false;
         bridge->later([] {
             QWidget* focus = QApplication::focusWidget();
-            if (focus == nullptr) return;
+            if (focus == nullptr || !focus->isVisible()) return;
             if (QtWidgetPeer* owner = QtWidgetPeer::ownerOf(focus)) owner->reportFocusIn();
         });
         return false;

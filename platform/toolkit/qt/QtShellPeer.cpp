@@ -178,10 +178,24 @@ void QtShellPeer::setVisible(bool visible) {
         // Over the panes of the parent's window.
         if (m_insideParent) m_widget->raise();
         m_widget->show();
+        restoreKeyboard();
     } else {
         giveBackKeyboard();
+        if (!m_insideParent) m_keyboard = m_widget->focusWidget();
         m_widget->hide();
     }
+}
+
+void QtShellPeer::restoreKeyboard() {
+    // A focus event of the window system that comes late (a pop-up menu,
+    // the tray's, letting go of the keyboard) can make Qt take the hidden
+    // window as active, and move its focus off the control it hides: the
+    // keyboard goes back to where it was at the hiding.
+    QPointer<QWidget> keyboard = m_keyboard;
+    m_keyboard = nullptr;
+    if (!keyboard || keyboard == m_widget->focusWidget() || keyboard->window() != m_widget.data()) return;
+    if (!keyboard->isVisible() || !keyboard->isEnabled()) return;
+    keyboard->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void QtShellPeer::giveBackKeyboard() {

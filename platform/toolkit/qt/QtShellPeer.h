@@ -60,6 +60,8 @@ private:
     void reportBoundsLater();
     // Moves the keyboard out of a panel that holds it before it goes.
     void giveBackKeyboard();
+    // Gives a window shown again the keyboard where it was at its hiding.
+    void restoreKeyboard();
     // Takes the frame the window manager reports once it differs from the
     // reckoned one, and tells the site.
     void takeReportedFrame();
@@ -84,6 +86,8 @@ private:
     const bool m_holdsKeyboard;
     // Where the keyboard was when such a panel was shown.
     QPointer<QWidget> m_focusBefore;
+    // Where the keyboard was in a window when it was hidden.
+    QPointer<QWidget> m_keyboard;
 };
 
 }  // namespace tk::qt

@@ -1,15 +1,18 @@
 // The portal with a window manager (openbox on an X display of the test's
 // own, Qt backend): the tracker lies over the inner pane inside the portal's
 // window, moves along with it and has the keyboard once "Balances" shows it.
-// Ctrl+Alt+S brings a minimised portal back.
+// Ctrl+Alt+S brings a minimised portal back. A tray of the test's own holds
+// the portal's icon: its menu hides the window and opens it again.
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QObject>
 #include <QPoint>
 #include <QWidget>
@@ -27,6 +30,7 @@
 #include "tests/support/BrowserSession.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/XKeyboard.h"
+#include "tests/support/XSystemTray.h"
 #include "tests/support/Wait.h"
 #include "tracker/ui/RLAppLanternbay.h"
 #include "tracker/ui/SetupDialog.h"
@@ -70,6 +74,7 @@ public:
     }
 
     const std::string& missing() const { return m_missing; }
+    XSystemTray& tray() { return *m_tray; }
 
     // The managed windows from the bottom up, as the window manager stacks
     // them.
@@ -81,6 +86,14 @@ public:
         const auto up = std::find(windows.begin(), windows.end(), upper);
         const auto down = std::find(windows.begin(), windows.end(), lower);
         return up != windows.end() && down != windows.end() && up > down;
+    }
+
+    // Whether the window has the keyboard of the X display.
+    bool focused(unsigned long window) const {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_x, &focus, &revert);
+        return focus == window;
     }
 
     bool onTop(unsigned long window) const {
@@ -133,6 +146,12 @@ private:
             m_missing = "cannot open " + m_server->name();
             return;
         }
+        // In the screen's top left corner, clear of the portal's window.
+        m_tray = std::make_unique<XSystemTray>(0, 0);
+        if (!m_tray->running()) {
+            m_missing = "no tray: " + m_tray->error();
+            return;
+        }
         char program[] = "openbox";
         char noSession[] = "--sm-disable";
         char* argv[] = {program, noSession, nullptr};
@@ -166,6 +185,7 @@ private:
     }
 
     PrivateXServer* m_server = nullptr;
+    std::unique_ptr<XSystemTray> m_tray;
     Display* m_x = nullptr;
     pid_t m_openbox = -1;
     std::string m_missing;
@@ -201,6 +221,25 @@ protected:
         if (!wm.click(at)) return false;
         return tk::qt::runUntil(display, [&] { return m_presses.count > before; }, WAIT_MS);
     }
+    bool clickPortal(tk::Control* control) {
+        QWidget* widget = tk::qt::nativeWidget(*control);
+        return clickPortal(widget->mapToGlobal(widget->rect().center()));
+    }
+    // Right-clicks the portal's icon in the tray and clicks an item of its
+    // menu, as a mouse would.
+    bool chooseFromTray(const QString& item) {
+        QMenu* menu = nullptr;
+        auto menuShown = [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; };
+        if (!tk::qt::runUntil(display, [&] { return wm.tray().pump() > 0; }, WAIT_MS) || !wm.tray().clickIcon(0, 3) ||
+            !tk::qt::runUntil(display, menuShown, WAIT_MS)) {
+            return false;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->text() == item) return wm.click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+        }
+        return false;
+    }
+
     // Counts the presses from here on; the application exists by then.
     void watchPresses() { m_filter = std::make_unique<Filter>(m_presses); }
 
@@ -246,7 +285,8 @@ TEST_F(PortalStacking, TheTrackerIsPartOfThePortalsWindowAndTakesTheKeyboard) {
     // One window on the screen: the tracker is drawn inside the portal's.
     std::vector<QWidget*> shown;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible()) shown.push_back(top);
+        // The tray's icon is a window of its own, docked in the tray.
+        if (top->isVisible() && !top->inherits("QSystemTrayIconSys")) shown.push_back(top);
     }
     EXPECT_EQ(shown, (std::vector<QWidget*>{window}));
     QWidget* own = tk::qt::nativeWidget(*trackerShell);
@@ -278,16 +318,12 @@ TEST_F(PortalStacking, TheTrackerIsPartOfThePortalsWindowAndTakesTheKeyboard) {
     // The dialog is closed once it has the keyboard: closed before, the
     // window manager may still hand it the focus after it is gone, and the
     // keys typed next would reach nobody.
-    EXPECT_TRUE(tk::qt::runUntil(
-        display,
-        [&] {
-            auto dialog = tracker->getSetupDialog();
-            return dialog && dialog->getShell() && !dialog->getShell()->isDisposed() &&
-                   dialog->getShell()->getVisible() &&
-                   QApplication::activeWindow() == tk::qt::nativeWidget(*dialog->getShell());
-        },
-        WAIT_MS))
-        << "Ctrl+U reaching the tracker";
+    const auto setupActive = [&] {
+        auto dialog = tracker->getSetupDialog();
+        return dialog && dialog->getShell() && !dialog->getShell()->isDisposed() && dialog->getShell()->getVisible() &&
+               QApplication::activeWindow() == tk::qt::nativeWidget(*dialog->getShell());
+    };
+    EXPECT_TRUE(tk::qt::runUntil(display, setupActive, WAIT_MS)) << "Ctrl+U reaching the tracker";
     if (auto dialog = tracker->getSetupDialog()) dialog->done(false);
     // Its menu bar works inside the portal's window: Alt+S opens "Setup".
     ASSERT_TRUE(tk::qt::runUntil(display, [&] { return QApplication::activeWindow() == window; }, WAIT_MS));
@@ -297,17 +333,42 @@ TEST_F(PortalStacking, TheTrackerIsPartOfThePortalsWindowAndTakesTheKeyboard) {
         << "Alt+S opening the tracker's Setup menu";
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 
+    // Hidden by the tray's menu and opened again, the window gives the
+    // keyboard back to the tracker.
+    ASSERT_TRUE(chooseFromTray("&Hide"));
+    ASSERT_TRUE(tk::qt::runUntil(display, [&] { return !window->isVisible(); }, WAIT_MS)) << "the portal hidden";
+    ASSERT_TRUE(chooseFromTray("&Open"));
+    ASSERT_TRUE(tk::qt::runUntil(
+        display, [&] { return window->isVisible() && wm.focused(window->winId()); }, WAIT_MS))
+        << "the portal shown with the keyboard";
+    ASSERT_TRUE(typeOnDisplay({{"Control_L", true}, {"u", true}, {"u", false}, {"Control_L", false}}));
+    EXPECT_TRUE(tk::qt::runUntil(display, setupActive, WAIT_MS)) << "Ctrl+U reaching the tracker after Hide and Open";
+    if (auto dialog = tracker->getSetupDialog()) dialog->done(false);
+
     portal.exit();
     portal.cleanUp();
     EXPECT_EQ(endStatuses, (std::vector<int>{0}));
 }
 
-TEST_F(PortalStacking, CtrlAltSBringsAMinimisedPortalBackToTheFront) {
+TEST_F(PortalStacking, TheFirstSearchSendsWhatWasTypedAndCtrlAltSBringsAMinimisedPortalBack) {
     content::scriptContentSites(web, "");
     LBApp& portal = start(false);
     tk::Shell* shell = portal.getShell();
     const unsigned long window = windowOf(*shell);
     ASSERT_TRUE(tk::qt::runUntil(display, [&] { return wm.onTop(window); }, WAIT_MS)) << "the portal managed";
+    ASSERT_TRUE(tk::qt::runUntil(
+        display, [&] { return QApplication::activeWindow() == tk::qt::nativeWidget(*shell); }, WAIT_MS));
+
+    // The search box has the keyboard from the start; a click into it and
+    // the terms typed search for those terms alone.
+    watchPresses();
+    ASSERT_TRUE(clickPortal(panelControl("Search Terms")));
+    ASSERT_TRUE(typeOnDisplay({{"a", true}, {"a", false}, {"b", true}, {"b", false}}));
+    ASSERT_TRUE(clickPortal(panelControl("Search")));
+    const auto urls = opened.waitFor(1);
+    ASSERT_FALSE(urls.empty());
+    EXPECT_NE(urls[0].find("&q=ab&"), std::string::npos) << urls[0];
+
     // openbox offers a minimise button, though the window asks for none.
     wm.minimize(window);
     ASSERT_TRUE(tk::qt::runUntil(display, [&] { return shell->getMinimized(); }, WAIT_MS)) << "the portal minimised";
