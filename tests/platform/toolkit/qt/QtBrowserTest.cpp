@@ -415,44 +415,23 @@ TEST_F(QtBrowser, PrintCommandsRunModalAndKeepTheLoopAlive) {
 }
 
 // A results page of three users side by side, about 1,560 pixels wide,
-// whose last column of the third user ends in a red cell.
+// whose third user's last column is a red cell.
 std::string widePage() {
     std::string users;
-    for (int u = 1; u <= 3; ++u) {
-        users += "<td valign=top><table width=510 border=1><tr><th>User " + std::to_string(u) +
-                 "</th><th>Balance</th><th>Change</th><th>Details</th></tr><tr><td>Program</td><td>48,210</td>"
-                 "<td>+12</td><td" + std::string(u == 3 ? " style=\"background:#ff0000\"" : "") + ">Last" +
-                 std::to_string(u) + "</td></tr></table></td>";
+    for (std::string u : {"1", "2", "3"}) {
+        users += "<td><table width=510 border=1><tr><th>User " + u + "</th><th>Balance</th><th>Details</th></tr>" +
+                 "<tr><td>Program</td><td>48,210</td><td" + (u == "3" ? " bgcolor=red" : "") + ">Last" + u +
+                 "</td></tr></table></td>";
     }
-    return "<html><head><title>Balances</title></head><body><table cellpadding=2 cellspacing=2><tr>" + users +
+    return "<html><title>Balances</title><body><table cellpadding=2 cellspacing=2><tr>" + users +
            "</tr></table></body></html>";
 }
 
-// The text of a PDF file and a picture of its first page, by poppler's tools.
-std::string pdfText(const std::string& pdf) {
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
-    return tool.waitForFinished(rltest::WAIT_MS) ? tool.readAllStandardOutput().toStdString() : std::string();
-}
-QImage pdfPicture(const std::string& pdf) {
-    QProcess tool;
-    tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
-                                            QStringLiteral("-singlefile"), QString::fromStdString(pdf),
-                                            QString::fromStdString(pdf)});
-    if (!tool.waitForFinished(rltest::WAIT_MS)) return {};
-    QImage picture(QString::fromStdString(pdf + ".png"));
-    rltest::qt::keepPicture(pdf + ".png", std::filesystem::path(pdf).stem().string());
-    return picture;
-}
-// The rightmost column of the picture that shows the red cell, or -1.
-int rightmostRed(const QImage& picture) {
-    for (int x = picture.width() - 1; x >= 0; --x) {
-        for (int y = 0; y < picture.height(); ++y) {
-            QColor c = picture.pixelColor(x, y);
-            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) return x;
-        }
-    }
-    return -1;
+// What one of poppler's tools writes out.
+QByteArray poppler(const QString& tool, const QStringList& args) {
+    QProcess run;
+    run.start(tool, args);
+    return run.waitForFinished(rltest::WAIT_MS) ? run.readAllStandardOutput() : QByteArray();
 }
 
 // A page wider than the paper is scaled to the paper's width, saved as a
@@ -485,24 +464,27 @@ TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
         auto* dialog = qobject_cast<QPrintDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-        ASSERT_TRUE(printers != nullptr && name != nullptr);
+        ASSERT_NE(printers, nullptr);
         printers->setCurrentIndex(printers->count() - 1);  // the PDF file
-        name->setText(QString::fromStdString(printed));
+        dialog->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(QString::fromStdString(printed));
         static_cast<QDialog*>(dialog)->accept();
     });
     ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT, tk::Browser::OPT_PROMPT_USER));
     ASSERT_TRUE(pump([&] { return written == 2; }));
 
-    for (const std::string& pdf : {saved, printed}) {
-        const std::string text = pdfText(pdf);
-        for (const char* shown : {"User 3", "Last3"}) EXPECT_NE(text.find(shown), std::string::npos) << pdf << shown;
-        const QImage page = pdfPicture(pdf);
-        ASSERT_FALSE(page.isNull()) << pdf;
-        const int right = rightmostRed(page);
-        // Inside the paper, and the page fills its width.
-        EXPECT_GT(right, page.width() * 3 / 4) << pdf;
-        EXPECT_LT(right, page.width() - 10) << pdf;
+    for (const std::string& path : {saved, printed}) {
+        const QString pdf = QString::fromStdString(path);
+        const QByteArray text = poppler(QStringLiteral("pdftotext"), {pdf, "-"});
+        EXPECT_TRUE(text.contains("User 3") && text.contains("Last3")) << path;
+        const QImage page = QImage::fromData(poppler(QStringLiteral("pdftoppm"), {"-r", "40", "-png", pdf}));
+        // The red cell inside the paper, near its right margin.
+        int right = -1;
+        for (int x = 0; x < page.width(); ++x) {
+            for (int y = 0; y < page.height() / 4; ++y) {
+                if (page.pixelColor(x, y) == QColor(Qt::red)) right = x;
+            }
+        }
+        EXPECT_TRUE(right > page.width() * 3 / 4 && right < page.width() - 10) << path << ": " << right;
     }
 }
 
