@@ -7,6 +7,7 @@
 #include "platform/toolkit/Style.h"
 #include "platform/toolkit/qt/QtSupport.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -28,6 +29,9 @@ public:
     virtual QWidget* widget() const = 0;
     // The user moved the focus into the control.
     virtual void reportFocusIn() = 0;
+    // Chooses the control's own colours again over what it stands on now,
+    // and its children's; false when it has none of its own.
+    virtual bool refreshColours() { return false; }
     // The peer that owns a native widget, walking up to the nearest owner.
     static QtWidgetPeer* ownerOf(QWidget* widget);
 
@@ -44,6 +48,15 @@ public:
     virtual ~QtContainer() = default;
     virtual QWidget* container() const = 0;
 };
+
+// The palette of a widget that sets its text colour (fg), its background
+// (bg) or both, over the palette it stands on: the colour it leaves unset
+// becomes one that reads on the one it sets (the inherited one where that
+// reads, else black or white), and its children inherit the pair.
+QPalette readablePalette(const QPalette& under, const std::optional<Color>& fg, const std::optional<Color>& bg);
+// Gives every control inside widget that holds colours of its own the
+// chance to choose them again over widget's new palette.
+void refreshChildColours(QWidget* widget);
 
 // The native widget children of a composite peer go into.
 QWidget* containerOf(CompositePeer& parent);
@@ -174,29 +187,26 @@ protected:
         return hint.isValid() ? hint : m_widget->minimumSizeHint().expandedTo(QSize(0, 0));
     }
     virtual void fontChanged() {}
-    // Which palette roles stand for the fore- and background of this kind.
-    virtual void paletteRoles(QPalette& palette, const std::optional<Color>& fg, const std::optional<Color>& bg) {
-        if (fg) {
-            QColor c = toQColor(*fg);
-            palette.setColor(QPalette::WindowText, c);
-            palette.setColor(QPalette::Text, c);
-            palette.setColor(QPalette::ButtonText, c);
-        }
-        if (bg) {
-            QColor c = toQColor(*bg);
-            palette.setColor(QPalette::Window, c);
-            palette.setColor(QPalette::Base, c);
-            palette.setColor(QPalette::Button, c);
-        }
-    }
     void applyPalette() {
         if (!m_widget) return;
-        // An untouched palette inherits every role from the parent.
         QPalette palette;
+        // An untouched palette inherits every role from the parent.
         palette.setResolveMask(0);
-        paletteRoles(palette, m_foreground, m_background);
+        if (m_foreground || m_background) {
+            QWidget* parent = m_widget->isWindow() ? nullptr : m_widget->parentWidget();
+            palette = readablePalette(parent != nullptr ? parent->palette() : QApplication::palette(m_widget),
+                                      m_foreground, m_background);
+        }
         m_widget->setPalette(palette);
-        m_widget->setAutoFillBackground(m_background.has_value() || fillsByDefault());
+        // A background of its own, or one chosen for its text, is filled.
+        m_widget->setAutoFillBackground(m_background.has_value() || fillsByDefault() ||
+                                        palette.isBrushSet(QPalette::Active, QPalette::Window));
+        refreshChildColours(m_widget);
+    }
+    bool refreshColours() override {
+        if (!m_foreground && !m_background) return false;
+        applyPalette();
+        return true;
     }
     virtual bool fillsByDefault() const { return false; }
 

@@ -1,7 +1,7 @@
 // Texts in colours of the program's own, on real windows (the Qt backend,
 // under xvfb-run) under a light, a dark and a high-contrast desktop
-// palette: the search panel on the portal's white window, the links of the
-// About box, the notes of the Users & Accounts and Options dialogs and the
+// palette: the search panel and the tracker on the portal's white window,
+// the About box's links, the Users & Accounts and Options dialogs' notes, the
 // branded Users & Accounts panel's status in each user's colour. Each text
 // colour, as the widget draws it, against the colour that most of the
 // widget's pixels show, is at least 4.5:1. And the search box under the
@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
@@ -42,6 +43,7 @@
 #include "tracker/ui/AboutDialog.h"
 #include "tracker/ui/BaseRLApp.h"
 #include "tracker/ui/OptionsDialog.h"
+#include "tracker/ui/RLAppLanternbay.h"
 #include "tracker/ui/SetupDialog.h"
 
 namespace {
@@ -185,7 +187,9 @@ protected:
 
     void expectReads(const std::string& what, tk::Control* control, const QImage& shown) {
         ASSERT_NE(control, nullptr) << what;
-        QWidget* widget = tk::qt::nativeWidget(*control);
+        expectReads(what, tk::qt::nativeWidget(*control), shown);
+    }
+    void expectReads(const std::string& what, QWidget* widget, const QImage& shown) {
         ASSERT_TRUE(widget != nullptr && widget->isVisible()) << what;
         const QColor text = textColour(widget);
         const QColor under = drawnOn(widget, shown);
@@ -221,6 +225,17 @@ TEST_P(PaletteOnScreen, EveryTextInAColourOfItsOwnReads) {
     }
     for (tk::Label* label : rltest::controlsOf<tk::Label>(panel)) {
         if (!label->getText().empty()) expectReads("the label " + label->getText(), label, strip);
+    }
+
+    // The tracker in the portal's pane, on the window's white: its menu
+    // titles and its buttons.
+    host->setBounds(60, 60, 900, 700);
+    window = std::make_unique<tracker::ui::RLAppLanternbay>(display.get(), host.get(), 581, 560, 133, 100, "");
+    const QImage pane = picture(*host, "tracker-pane");
+    expectReads("the tracker's menu titles", tk::qt::nativeWidget(*window->getComposite())->findChild<QMenuBar*>(),
+                pane);
+    for (tk::Button* button : rltest::controlsOf<tk::Button>(window->getButtons())) {
+        expectReads("the tracker's button " + button->getText(), button, pane);
     }
 
     // The tracker's dialogs.
