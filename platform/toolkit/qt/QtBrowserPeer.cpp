@@ -401,8 +401,10 @@ bool QtBrowserPeer::print(bool prompt) {
     return true;
 }
 
-void QtBrowserPeer::fitToPaper(const QPageLayout& layout, std::function<void()> then, bool pageMargins) {
+void QtBrowserPeer::fitToPaper(QPageLayout layout, std::function<void()> then, bool pageMargins) {
     constexpr double CSS_PIXELS_PER_POINT = 96.0 / 72.0;
+    // Within the margins even where the sheet is printed whole.
+    layout.setMode(QPageLayout::StandardMode);
     const double width = layout.paintRect(QPageLayout::Point).width() * CSS_PIXELS_PER_POINT;
     QString margins;
     if (pageMargins) {
@@ -410,9 +412,10 @@ void QtBrowserPeer::fitToPaper(const QPageLayout& layout, std::function<void()> 
         margins = QStringLiteral("%1, %2, %3, %4").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
     }
     QPointer<PeerBridge> alive = m_bridge;
+    QPointer<QtWebPage> page = m_page;
     m_page->runJavaScript(QString::fromLatin1(FIT_TO_PAPER).arg(width).arg(margins), QWebEngineScript::ApplicationWorld,
-                          [alive, then = std::move(then)](const QVariant&) {
-                              if (alive && !alive->released()) then();
+                          [alive, page, then = std::move(then)](const QVariant&) {
+                              if (alive && !alive->released() && page) then();
                           });
 }
 
@@ -425,7 +428,7 @@ bool QtBrowserPeer::printPreview() {
     DisplaySite* site = m_display;
     QPrintPreviewDialog* preview = dialog.get();
     QPointer<PeerBridge> alive = m_bridge;
-    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, [this, alive, view, site, preview](QPrinter* target) {
+    auto paint = [this, alive, view, site, preview](QPrinter* target) {
         if (!view || !alive || alive->released()) return;
         // The preview paints at once; the engine prints in the background.
         // The wait also ends when the view or the dialog goes first.
@@ -451,7 +454,8 @@ bool QtBrowserPeer::printPreview() {
             },
             true);
         if (!finished) wait.exec();
-    });
+    };
+    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, paint);
     dialog.exec(m_display);
     return true;
 }

@@ -5,13 +5,13 @@
 
 #include "platform/toolkit/qt/QtControlPeer.h"
 
+#include <QPageLayout>
 #include <QPointer>
 #include <QWebEnginePage>
 
 #include <functional>
 #include <memory>
 
-class QPageLayout;
 class QPrinter;
 class QTemporaryFile;
 class QWebEngineView;
@@ -81,7 +81,7 @@ private:
     // Scales a page wider than the layout's printable width down to it for
     // printing, as browsers do, then runs then (not when the browser went).
     // With pageMargins the page itself carries the layout's margins.
-    void fitToPaper(const QPageLayout& layout, std::function<void()> then, bool pageMargins = false);
+    void fitToPaper(QPageLayout layout, std::function<void()> then, bool pageMargins = false);
     QString suggestedFileName() const;
 
     BrowserSite& m_browserSite;
