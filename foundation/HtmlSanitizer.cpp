@@ -1,6 +1,8 @@
 #include "foundation/HtmlSanitizer.h"
 
+#include "foundation/Logger.h"
 #include "platform/system/Ascii.h"
+#include "platform/system/MarkupNesting.h"
 
 #include <gumbo.h>
 
@@ -257,8 +259,6 @@ GumboOptions optionsFor(HtmlSanitizer::Context context) {
     return options;
 }
 
-// One pass: the tree of the markup written out with what is allowed. With
-// textOnly, only its text.
 bool isLocalPicture(std::string_view address, std::string_view localPictures) {
     if (localPictures.empty() || !address.starts_with(localPictures)) return false;
     // Plain names of folders and of the file below it: nothing that leaves
@@ -276,25 +276,53 @@ bool isLocalPicture(std::string_view address, std::string_view localPictures) {
     }
 }
 
+constexpr size_t MAX_NESTING = sys::MARKUP_NESTING_LIMIT;
+// Far above any value cut out of a real page (tens of kilobytes).
+constexpr size_t MAX_MARKUP_BYTES = 2 << 20;
+
+const char* contextName(HtmlSanitizer::Context context) {
+    switch (context) {
+        case HtmlSanitizer::Context::TableRows: return "tbody";
+        case HtmlSanitizer::Context::Options: return "select";
+        default: return "div";
+    }
+}
+
+// The markup as far as it nests within bound; cut tells whether it went on.
+std::string_view withinNesting(std::string_view markup, HtmlSanitizer::Context context, bool* cut) {
+    const size_t keep = sys::markupNestingCut(markup, MAX_NESTING, contextName(context));
+    if (cut != nullptr) *cut = keep < markup.size();
+    return markup.substr(0, keep);
+}
+
+// One pass: the tree of the markup written out with what is allowed; with
+// textOnly, only its text. Every element written is closed again, except
+// those that the first opening bytes (the suite's own markup) open and the
+// markup leaves open: the page around the piece closes those.
 std::string writeAllowed(std::string_view markup, HtmlSanitizer::Context context, std::string_view localPictures,
-                         bool textOnly) {
+                         bool textOnly, size_t opening = 0, bool* cut = nullptr) {
     const GumboOptions options = optionsFor(context);
     // The parser reads every line end as a line feed. A carriage return goes
     // in as a form feed, blank space to the parser as it is, and comes out
     // as a carriage return again: the text keeps the line ends it had.
-    std::string input(markup);
+    std::string input = sys::withoutCdata(markup);
+    input.resize(withinNesting(input, context, cut).size());
     for (char& c : input) {
         if (c == '\r') c = '\f';
     }
-    GumboOutput* output = gumbo_parse_with_options(&options, input.data(), input.size());
+    const sys::GumboTree tree(options, input);
+    const GumboOutput* output = tree.output();
     if (output == nullptr) return std::string();
     std::string out;
     out.reserve(markup.size());
 
-    // Walked without recursion: outside markup nests as deep as it likes.
-    // The last element at each depth lies on the spine: where the markup
-    // leaves an element of the spine open, it stays open here too, so that
-    // a piece cut out of a page keeps closing where the page closes it.
+    // Walked without recursion. The last element at each depth lies on the
+    // spine; an element of the opening on the spine that the markup leaves
+    // open stays open.
+    const auto ofOpening = [&](const GumboElement& element) {
+        return element.original_tag.data != nullptr && element.original_tag.length > 0 &&
+               element.original_tag.data >= input.data() && element.original_tag.data < input.data() + opening;
+    };
     struct Frame {
         const GumboNode* node;
         unsigned int next;
@@ -302,7 +330,7 @@ std::string writeAllowed(std::string_view markup, HtmlSanitizer::Context context
         bool spine;
     };
     std::vector<Frame> stack;
-    stack.push_back({output->root, 0, std::string(), true});
+    stack.push_back({output->root, 0, std::string(), opening > 0});
     while (!stack.empty()) {
         Frame& frame = stack.back();
         const GumboVector& children = frame.node->v.element.children;
@@ -337,7 +365,7 @@ std::string writeAllowed(std::string_view markup, HtmlSanitizer::Context context
                     // Its end tag, where the markup gave one, closes it again.
                     std::string endTag;
                     if (hasOwnEndTag(element)) endTag = "</" + name + ">";
-                    stack.push_back({child, 0, std::move(endTag), spine});
+                    stack.push_back({child, 0, std::move(endTag), spine && opening > 0});
                     break;
                 }
                 out += '<';
@@ -355,12 +383,12 @@ std::string writeAllowed(std::string_view markup, HtmlSanitizer::Context context
                 out += '>';
                 if (isVoid(element.tag)) break;
                 std::string endTag;
-                if (!spine || hasOwnEndTag(element)) {
+                if (!spine || !ofOpening(element) || hasOwnEndTag(element)) {
                     std::string endName = spelledName(element, element.original_end_tag);
                     if (lower(endName) != lower(name)) endName = name;
                     endTag = "</" + endName + ">";
                 }
-                stack.push_back({child, 0, std::move(endTag), spine});
+                stack.push_back({child, 0, std::move(endTag), spine && ofOpening(element)});
                 break;
             }
             default:
@@ -368,7 +396,6 @@ std::string writeAllowed(std::string_view markup, HtmlSanitizer::Context context
                 break;
         }
     }
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
     return out;
 }
 
@@ -392,20 +419,43 @@ bool HtmlSanitizer::isWebAddress(std::string_view address) {
     return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
 }
 
-std::string HtmlSanitizer::sanitize(std::string_view markup, Context context, std::string_view localPictures) {
-    std::string out = writeAllowed(markup, context, localPictures, false);
+namespace {
+
+// The markup settled: written again until nothing changes. The first
+// opening bytes are the suite's own (see writeAllowed).
+std::string settle(std::string_view markup, HtmlSanitizer::Context context, std::string_view localPictures,
+                   size_t opening) {
+    if (markup.size() > MAX_MARKUP_BYTES) {
+        Logger::warning("Outside markup of " + std::to_string(markup.size()) + " bytes refused: more than " +
+                        std::to_string(MAX_MARKUP_BYTES));
+        return std::string();
+    }
+    bool cut = false;
+    std::string out = writeAllowed(markup, context, localPictures, false, opening, &cut);
+    if (cut) {
+        Logger::warning("Outside markup nested deeper than " + std::to_string(MAX_NESTING) + " elements cut at byte " +
+                        std::to_string(withinNesting(markup, context, nullptr).size()) + " of " +
+                        std::to_string(markup.size()));
+    }
     for (int pass = 1; pass < MAX_PASSES; ++pass) {
-        std::string again = writeAllowed(out, context, localPictures, false);
+        std::string again = writeAllowed(out, context, localPictures, false, opening);
         if (again == out) return out;
         out = std::move(again);
     }
     // Markup that never settles keeps its text alone.
-    return writeAllowed(out, context, localPictures, true);
+    return writeAllowed(out, context, localPictures, true, opening);
+}
+
+}  // namespace
+
+std::string HtmlSanitizer::sanitize(std::string_view markup, Context context, std::string_view localPictures) {
+    return settle(markup, context, localPictures, 0);
 }
 
 std::string HtmlSanitizer::sanitizeAfter(std::string_view opening, std::string_view markup,
                                          std::string_view localPictures) {
-    const std::string whole = sanitize(std::string(opening) + std::string(markup), Context::Block, localPictures);
+    const std::string whole =
+        settle(std::string(opening) + std::string(markup), Context::Block, localPictures, opening.size());
     if (whole.starts_with(opening)) return whole.substr(opening.size());
     // Markup that moved in front of the opening (text that a table puts
     // before itself) does not fit there: it stands as flow content.

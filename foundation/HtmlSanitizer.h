@@ -10,7 +10,10 @@
 //
 // The output keeps the spelling of what it keeps (tag names, unquoted
 // attribute values, "&nbsp;"), so that sound markup comes out as it went in
-// where the parser saw no fault. Attribute values never hold a raw quote
+// where the parser saw no fault. Every element the output opens it closes
+// again, so that nothing after it in a page falls inside. Markup nested
+// deeper than any page, or longer than any value, is cut or refused with a
+// log line. Attribute values never hold a raw quote
 // ("'" is written "&#x27;"), so that the output stays whole after its
 // quotes are folded for a script string. Sanitising the output again
 // changes nothing.

@@ -3,9 +3,12 @@
 // output is its own sanitised form.
 
 #include "foundation/HtmlSanitizer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 using foundation::HtmlSanitizer;
@@ -61,11 +64,14 @@ const Case CASES[] = {
      "<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>",
      ""},
     {"svg breaking out", Context::Block, "<svg></p><style><a id=\"</style><img src=1 onerror=alert(1)>\">", ""},
-    // Broken markup and the places where parsers differ.
-    // What the markup leaves open at its end stays open: the page it is put
-    // into closes it.
+    // The parser aborts on a CDATA section in MathML in a table.
+    {"cdata in a table", Context::Block, "<table><math><mi><![CDATA[x]]>y", "<table></table>"},
+    // Broken markup and the places where parsers differ. What the markup
+    // leaves open closes within it: a page it is put into holds it whole.
     {"unclosed and misnested", Context::Block, "<b><i>x</b>y</i><table><tr><td>z<td>w",
-     "<b><i>x</i></b><i>y</i><table><tr><td>z</td><td>w"},
+     "<b><i>x</i></b><i>y</i><table><tr><td>z</td><td>w</td></tr></table>"},
+    {"unclosed link after rows", Context::TableRows, "<tr class=d><td>x</td></tr><a href=http://evil/>text",
+     "<tr class=d><td>x</td></tr><a href=http://evil/>text</a>"},
     {"raw text elements", Context::Block, "<title><img src=x onerror=alert(1)></title><textarea><b>t</textarea>"
      "<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript><xmp><script></xmp>",
      ""},
@@ -93,9 +99,10 @@ TEST(HtmlSanitizer, PiecesOfAPageKeepTheirPlaceAndTheSuitesPictures) {
     };
     const Piece pieces[] = {
         // Cells and rows that close the cell they start in.
+        // What the piece opens closes within it.
         {"<table><tr><td>", "<img src=images/w/temp/a.gif> Today</td></tr><tr><td onclick=x>Tonight</td></tr><tr>",
-         "<img src=images/w/temp/a.gif> Today</td></tr><tr><td>Tonight</td></tr><tr>"},
-        {"<table><tr>", "<td>DOW<script>x</script></td><td>S&amp;P", "<td>DOW</td><td>S&amp;P"},
+         "<img src=images/w/temp/a.gif> Today</td></tr><tr><td>Tonight</td></tr><tr></tr>"},
+        {"<table><tr>", "<td>DOW<script>x</script></td><td>S&amp;P<a href=http://a.example/>", "<td>DOW</td><td>S&amp;P<a href=http://a.example/></a></td>"},
         // Pictures of the suite's folder only, by plain names.
         {"", "<img src=images/w/../../Roamledger.settings><img src=images/w/.x.gif><img src=images/wx.gif>"
              "<img src=\"images/w/a b.gif\"><img src=images/w/b.png>",
@@ -106,6 +113,27 @@ TEST(HtmlSanitizer, PiecesOfAPageKeepTheirPlaceAndTheSuitesPictures) {
     };
     for (const Piece& piece : pieces) {
         EXPECT_EQ(HtmlSanitizer::sanitizeAfter(piece.opening, piece.in, "images/w/"), piece.out) << piece.in;
+    }
+}
+
+// Nesting that no page has ends within a second, cut where it passes the
+// bound with one log line, and what is kept is closed.
+TEST(HtmlSanitizer, MarkupNestedBeyondAnyPageIsCutQuickly) {
+    const struct {
+        const char* unit;
+        const char* closing;
+    } deep[] = {{"<table><tr><td>", "</td></tr></table>"}, {"<div>", "</div>"}, {"<b>", "</b>"}};
+    for (const auto& d : deep) {
+        std::string markup;
+        for (int i = 0; i < 100000; ++i) markup += d.unit;
+        markup += "end";
+        rltest::LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string out = HtmlSanitizer::sanitize(markup);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(rltest::scaled(1000))) << d.unit;
+        EXPECT_TRUE(out.ends_with(d.closing)) << d.unit;
+        EXPECT_EQ(out.find("end"), std::string::npos) << d.unit;
+        EXPECT_EQ(log.count("nested deeper than"), 1u) << d.unit;
     }
 }
 

@@ -1,16 +1,20 @@
 // Outside markup over the sanitiser: whatever goes in, what comes out holds
 // nothing that runs, loads another document or takes input, however a
-// browser parses it (as a page or in the place it was meant for), and
-// sanitising it again changes nothing.
+// browser parses it (as a page or in the place it was meant for), leaves
+// nothing open that markup after it would fall into, and sanitising it
+// again changes nothing. Markup cut where the nesting model passes a bound
+// never nests much deeper in the parser.
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/HtmlSanitizer.h"
 #include "platform/system/Ascii.h"
+#include "platform/system/MarkupNesting.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using foundation::HtmlSanitizer;
@@ -83,19 +87,23 @@ void checkTree(const std::string& markup, GumboTag context, const std::string& i
             children = &node->v.document.children;
         } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
             const GumboElement& element = node->v.element;
-            const std::string where = " in " + rlfuzz::printable(markup) + " from " + rlfuzz::printable(input);
-            rlfuzz::check(node->type != GUMBO_NODE_TEMPLATE && !isForbidden(element.tag) &&
-                              element.tag_namespace == GUMBO_NAMESPACE_HTML,
-                          std::string("element ") + gumbo_normalized_tagname(element.tag) + where);
+            // Written only for a finding: deep markup has many elements.
+            const auto where = [&] { return " in " + rlfuzz::printable(markup) + " from " + rlfuzz::printable(input); };
+            if (node->type == GUMBO_NODE_TEMPLATE || isForbidden(element.tag) ||
+                element.tag_namespace != GUMBO_NAMESPACE_HTML) {
+                rlfuzz::fail(std::string("element ") + gumbo_normalized_tagname(element.tag) + where());
+            }
             for (unsigned int i = 0; i < element.attributes.length; ++i) {
                 const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
                 const std::string name = sys::asciiLower(attribute->name);
-                rlfuzz::check(name.rfind("on", 0) != 0 && name != "style" && name != "srcdoc",
-                              "attribute " + name + where);
+                if (name.rfind("on", 0) == 0 || name == "style" || name == "srcdoc") {
+                    rlfuzz::fail("attribute " + name + where());
+                }
                 if (!holdsAddress(name)) continue;
                 const std::string scheme = schemeOf(attribute->value);
-                rlfuzz::check(scheme != "javascript" && scheme != "data" && scheme != "vbscript",
-                              "address " + rlfuzz::printable(attribute->value) + where);
+                if (scheme == "javascript" || scheme == "data" || scheme == "vbscript") {
+                    rlfuzz::fail("address " + rlfuzz::printable(attribute->value) + where());
+                }
             }
             children = &element.children;
         }
@@ -103,6 +111,70 @@ void checkTree(const std::string& markup, GumboTag context, const std::string& i
         for (unsigned int i = 0; i < children->length; ++i) nodes.push_back(static_cast<const GumboNode*>(children->data[i]));
     }
     gumbo_destroy_output(&options, output);
+}
+
+GumboOutput* parseIn(const std::string& markup, GumboTag context) {
+    GumboOptions options = kGumboDefaultOptions;
+    options.fragment_context = context;
+    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    return gumbo_parse_with_options(&options, markup.data(), markup.size());
+}
+
+// Markup put after the output stands outside everything the output opened.
+void checkClosed(const std::string& out, bool rows, const std::string& input) {
+    const std::string after = rows ? "<tr title=rl-after></tr>" : "<span title=rl-after></span>";
+    const std::string markup = out + after;
+    GumboOutput* output = parseIn(markup, rows ? GUMBO_TAG_TBODY : GUMBO_TAG_DIV);
+    bool found = false;
+    std::vector<const GumboNode*> nodes{output->root};
+    while (!nodes.empty()) {
+        const GumboNode* node = nodes.back();
+        nodes.pop_back();
+        const GumboElement& element = node->v.element;
+        const GumboAttribute* title = gumbo_get_attribute(&element.attributes, "title");
+        if (title != nullptr && std::string_view(title->value) == "rl-after" && node->parent != nullptr) {
+            found = true;
+            if (node->parent != output->root) {
+                rlfuzz::fail("left open before " + after + " in " + rlfuzz::printable(out) + " from " +
+                                         rlfuzz::printable(input));
+            }
+        }
+        for (unsigned int i = 0; i < element.children.length; ++i) {
+            const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
+            if (child->type == GUMBO_NODE_ELEMENT) nodes.push_back(child);
+        }
+    }
+    if (!found) rlfuzz::fail("no " + after + " after " + rlfuzz::printable(out));
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+}
+
+// The parser's tree of the markup as far as the nesting model lets it go
+// stays within a multiple of the bound: the model may count fewer than the
+// parser (a table's body and row come on their own, and some misnested
+// markup nests further), never without limit.
+void checkNesting(const std::string& markup, const char* context, GumboTag tag) {
+    constexpr size_t bound = 12;
+    const std::string kept = markup.substr(0, sys::markupNestingCut(markup, bound, context));
+    GumboOutput* output = parseIn(kept, tag);
+    size_t deepest = 0;
+    std::vector<std::pair<const GumboNode*, size_t>> nodes{{output->document, 0}};
+    while (!nodes.empty()) {
+        const auto [node, depth] = nodes.back();
+        nodes.pop_back();
+        deepest = std::max(deepest, depth);
+        const GumboVector& children =
+            node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+        for (unsigned int i = 0; i < children.length; ++i) {
+            const auto* child = static_cast<const GumboNode*>(children.data[i]);
+            if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
+                nodes.push_back({child, depth + 1});
+            }
+        }
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    if (deepest > 10 * bound) {
+        rlfuzz::fail("nested " + std::to_string(deepest) + " deep within the bound: " + rlfuzz::printable(kept));
+    }
 }
 
 }  // namespace
@@ -118,6 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkTree(out, GUMBO_TAG_LAST, markup);
     checkTree(out, context == HtmlSanitizer::Context::TableRows ? GUMBO_TAG_TBODY : GUMBO_TAG_DIV, markup);
     checkTree(out, GUMBO_TAG_TD, markup);
+    checkClosed(out, context == HtmlSanitizer::Context::TableRows, markup);
+    checkNesting(markup, "", GUMBO_TAG_LAST);
+    checkNesting(markup, "tbody", GUMBO_TAG_TBODY);
     rlfuzz::check(HtmlSanitizer::sanitize(out, context) == out,
                   "sanitising changed its own output " + rlfuzz::printable(out) + " from " + rlfuzz::printable(markup));
     return 0;

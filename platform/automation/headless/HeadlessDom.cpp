@@ -1,14 +1,19 @@
 #include "platform/automation/headless/HeadlessDom.h"
 #include "platform/automation/Names.h"
 #include "platform/system/Ascii.h"
+#include "platform/system/MarkupNesting.h"
 
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace automation::headless {
 
 namespace {
+
+// What a page read may hold.
+constexpr size_t MAX_PAGE_BYTES = 16 << 20;
 
 std::string tagName(const GumboElement& element) {
     if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
@@ -17,7 +22,9 @@ std::string tagName(const GumboElement& element) {
     return lowerCase(std::string(piece.data ? piece.data : "", piece.length));
 }
 
-void copyChildren(const GumboVector& from, Node& to);
+// Deeper than the cut of the markup lets the parser nest; the walks of the
+// tree below recurse, so nothing below this depth is kept.
+constexpr size_t MAX_TREE_DEPTH = 4 * sys::MARKUP_NESTING_LIMIT;
 
 std::unique_ptr<Node> copyNode(const GumboNode& source) {
     auto node = std::make_unique<Node>();
@@ -31,7 +38,6 @@ std::unique_ptr<Node> copyNode(const GumboNode& source) {
                 auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
                 node->attributes.emplace_back(lowerCase(attribute->name), attribute->value);
             }
-            copyChildren(element.children, *node);
             if (node->tag == "input") {
                 std::string type = lowerCase(node->attributeOr("type"));
                 node->checked = (type == "checkbox" || type == "radio") && node->attribute("checked") != nullptr;
@@ -50,11 +56,28 @@ std::unique_ptr<Node> copyNode(const GumboNode& source) {
     return node;
 }
 
+// The parser's nodes below from, copied under to without recursion.
 void copyChildren(const GumboVector& from, Node& to) {
-    for (unsigned i = 0; i < from.length; ++i) {
-        auto child = copyNode(*static_cast<const GumboNode*>(from.data[i]));
-        child->parent = &to;
-        to.children.push_back(std::move(child));
+    struct Pending {
+        const GumboVector* children;
+        Node* into;
+        size_t depth;
+    };
+    std::vector<Pending> pending{{&from, &to, 1}};
+    while (!pending.empty()) {
+        const Pending level = pending.back();
+        pending.pop_back();
+        for (unsigned i = 0; i < level.children->length; ++i) {
+            const auto& source = *static_cast<const GumboNode*>(level.children->data[i]);
+            auto child = copyNode(source);
+            child->parent = level.into;
+            Node* copied = child.get();
+            level.into->children.push_back(std::move(child));
+            const bool element = source.type == GUMBO_NODE_ELEMENT || source.type == GUMBO_NODE_TEMPLATE;
+            if (element && level.depth < MAX_TREE_DEPTH) {
+                pending.push_back({&source.v.element.children, copied, level.depth + 1});
+            }
+        }
     }
 }
 
@@ -249,9 +272,21 @@ std::shared_ptr<Document> parseDocument(const std::string& html, const std::stri
     document->url = url;
     document->root = std::make_unique<Node>();
     document->root->kind = Node::Kind::Document;
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-    copyChildren(output->document->v.document.children, *document->root);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    // A page nested deeper than any real one is cut where it passes the
+    // bound, so that the parser stays fast and the tree walks here, which
+    // recurse, stay shallow; a page longer than any read may hold is none.
+    std::string markup = html.size() > MAX_PAGE_BYTES ? std::string() : sys::withoutCdata(html);
+    if (html.size() > MAX_PAGE_BYTES) {
+        std::fprintf(stderr, "Page of %zu bytes refused: more than %zu\n", html.size(), MAX_PAGE_BYTES);
+    }
+    const size_t keep = sys::markupNestingCut(markup, sys::MARKUP_NESTING_LIMIT);
+    if (keep < markup.size()) {
+        std::fprintf(stderr, "Page nested deeper than %zu elements cut at byte %zu of %zu\n",
+                     sys::MARKUP_NESTING_LIMIT, keep, markup.size());
+        markup.resize(keep);
+    }
+    const sys::GumboTree tree(kGumboDefaultOptions, markup);
+    copyChildren(tree.output()->document->v.document.children, *document->root);
     return document;
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/automation/headless/HeadlessDom.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -61,6 +64,24 @@ TEST(HeadlessDom, AFormSendsItsSuccessfulControlsAndTheButtonPressed) {
     EXPECT_EQ(encodeFormData({{"a b", "x&y=z/é"}}), "a+b=x%26y%3Dz%2F%C3%A9");
     // The listed controls leave the image button out.
     EXPECT_EQ(formControls(*doc, *form).size(), 12u);
+}
+
+// A page nested deeper than any real one is cut quickly where it passes the
+// bound; what comes before the cut stays.
+TEST(HeadlessDom, APageNestedBeyondAnyRealOneIsCutQuickly) {
+    for (const char* unit : {"<table><tr><td>", "<div>"}) {
+        std::string html = "<html><body><form id=f><input name=user>";
+        for (int i = 0; i < 100000; ++i) html += unit;
+        const auto start = std::chrono::steady_clock::now();
+        auto doc = parseDocument(html, "https://h.com/");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(rltest::scaled(1000))) << unit;
+        ASSERT_EQ(doc->elementsNamed("form").size(), 1u);
+        EXPECT_EQ(formControls(*doc, *doc->elementsNamed("form")[0]).size(), 1u);
+        size_t depth = 0;
+        for (const Node* n = doc->elements().back(); n != nullptr; n = n->parent) ++depth;
+        EXPECT_GT(depth, 200u) << unit;
+        EXPECT_LT(depth, 1000u) << unit;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A details popup built from a site's hostile markup, on the web engine as
-// the window shows it: the markup runs nothing and reaches no collector, and
-// the popup still shows its details and draws its chart.
+// the window shows it: the markup runs nothing and reaches no collector,
+// a link it leaves open takes in nothing after the details, and the popup
+// still shows its details and draws its chart.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ TEST_F(DetailsPopupOnScreen, HostileDetailsRunNothingAndTheChartIsDrawn) {
         "<tr><td>Deferred expiration<img src=x onerror=\"" + post + "onerror')\"></td><td>06/30/07</td></tr>"
         "<tr><td><a href=\"javascript:" + post + "link')\" id=go>Status</a><script>" + post +
         "script')</script></td><td><img src=\"" + collector + "/ok.gif\">Gold</td></tr>"
+        "<tr class=d><td>x</td></tr><a href=http://evil/>text"
         "<svg><script>" + post + "svg')</script></svg><iframe srcdoc=\"<script>" + post + "frame')</script>\">");
 
     // The popup page as the window writes it: the result pages' script, then
@@ -41,7 +43,8 @@ TEST_F(DetailsPopupOnScreen, HostileDetailsRunNothingAndTheChartIsDrawn) {
     results->writeCSSAndJS();
     const std::string page =
         "<html><head><meta charset=\"UTF-8\"><script src='" + results->getJSUrl() + "'></script></head><body>"
-        "<script>d('" + details(KEY) + "','','joe;AA;0;1150000000;100;1160000000;200;1170000000;300');</script>"
+        "<script>d('" + details(KEY) + "','<tr><td>06/01/07</td><td>Flight</td></tr>',"
+        "'joe;AA;0;1150000000;100;1160000000;200;1170000000;300');</script>"
         "</body></html>";
     rltest::writeFile(dir.file("Roamledger-Popup.html"), page);
 
@@ -68,11 +71,16 @@ TEST_F(DetailsPopupOnScreen, HostileDetailsRunNothingAndTheChartIsDrawn) {
     // The details, and the chart the button draws from the history.
     EXPECT_NE(script("document.body.innerText").find("Deferred expiration"), std::string::npos);
     EXPECT_NE(script("document.body.innerText").find("06/30/07"), std::string::npos);
+    // The link left open holds its own text only: not the activity, the
+    // history or the chart's button.
+    EXPECT_EQ(script("[...document.links].filter(a => a.href.startsWith('http://evil')).map(a => a.innerText).join('|')"),
+              "text");
+    EXPECT_NE(script("document.body.innerText").find("Flight"), std::string::npos);
     script("document.forms.f.elements[0].click()");
     EXPECT_EQ(script("String(document.images['g'].width)"), "590");
     EXPECT_NE(script("document.images['g'].src").find("/roamledger/chart_l.php?"), std::string::npos);
     // Clicking the site's link runs nothing either.
-    script("document.querySelector('a') && document.querySelector('a').click()");
+    script("document.querySelector('table a') && document.querySelector('table a').click()");
     script("document.title = 'settled'");
     ASSERT_TRUE(tk::qt::runUntil(display, [&] { return script("document.title") == "settled"; },
                                  rltest::scaled(rltest::WAIT_MS)));
