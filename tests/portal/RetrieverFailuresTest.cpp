@@ -111,8 +111,7 @@ TEST_F(RetrieverFailures, MissingPositionMarkerGivesAnEmptyPiece) {
         header, "<td>DOW 11,367.14 <img src=\"images/bloomberg/1x1.gif\"> +0.3%</td><td>S&amp;P 500 1,310.61</td>", "");
     EXPECT_EQ(page("bloomberg.html"), header);
     std::string inner = golden("bloomberg-inner.html");
-    inner = StrUtil::replace(
-        inner, "<tr><td>Fed funds</td><td>4.75%</td></tr><tr><td><span class=\"note\"></span></td></tr>", "");
+    inner = StrUtil::replace(inner, "<tr><td>Fed funds</td><td>4.75%</td></tr><tr><td><span class=\"note\">", "");
     inner = StrUtil::replace(
         inner, "<tr><td>Nikkei 225</td><td><img src=\"images/bloomberg/up.gif\"> 17,233.03</td></tr><tr><td></td></tr>",
         "");
