@@ -38,6 +38,8 @@ struct LogFile {
     // The last entry did not reach the file whole: the next one starts on a
     // line of its own.
     bool torn = false;
+    // The file last refused, said once on standard error.
+    std::string refused;
 
     void close() {
         if (fd >= 0) ::close(fd);
@@ -97,9 +99,11 @@ void Logger::log(const std::string& message, const std::exception* failure) {
         file.fd = sys::openPrivateAppend(path, true, refusal);
         if (file.fd < 0 && !refusal.empty()) {
             // Nowhere else to say it: the log is what was refused.
-            std::fprintf(stderr, "Refused the log file %s: %s\n", path.c_str(), refusal.c_str());
+            if (file.refused != path) std::fprintf(stderr, "Refused the log file %s: %s\n", path.c_str(), refusal.c_str());
+            file.refused = path;
             return;
         }
+        file.refused.clear();
         if (file.fd < 0) {
             std::fprintf(stdout, "IOException: Unable to open log file %s: %s\n", path.c_str(), std::strerror(errno));
             std::fflush(stdout);

@@ -266,7 +266,7 @@ TEST_F(LoggerTest, WrittenFilesAndFoldersAreTheOwnersAloneWhateverTheUmask) {
 
 // What stands at the log's name is used only when it is a file of the
 // user's own with one link; anything else is refused, said on standard
-// error and left as it was: a pipe that nothing empties (a writer would
+// error once and left as it was: a pipe that nothing empties (a writer would
 // block), a hard link to a file elsewhere, and another user's file.
 TEST_F(LoggerTest, TheLogRefusesAPipeALinkedFileAndAnotherUsersFile) {
     ASSERT_EQ(::mkfifo("pipe.log", 0600), 0);
@@ -287,7 +287,10 @@ TEST_F(LoggerTest, TheLogRefusesAPipeALinkedFileAndAnotherUsersFile) {
         testing::internal::CaptureStderr();
         for (int i = 0; i < 100; ++i) Logger::log(std::string(1000, 'x'), nullptr);
         Logger::close();
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("Refused the log file " + name + ": "), std::string::npos);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const size_t at = said.find("Refused the log file " + name + ": ");
+        EXPECT_NE(at, std::string::npos) << name;
+        EXPECT_EQ(said.find("Refused", at + 1), std::string::npos) << "said once: " << said;
     }
     char byte;
     EXPECT_LE(::read(reader, &byte, 1), 0);
