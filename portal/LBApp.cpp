@@ -532,6 +532,7 @@ void LBApp::watchForHandOver() {
 }
 
 void LBApp::afterEventLoop() {
+    sys::HandOver::stop();
     if (m_currentRetriever) m_currentRetriever->forceThreadsToEnd();
     const bool trackerWindow = m_rlApp != nullptr;
     cleanUp();

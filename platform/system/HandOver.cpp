@@ -26,6 +26,15 @@ constexpr char ANSWER = '1';
 
 std::mutex g_lock;
 int g_listener = -1;
+// The socket's name and the process that made it, removed at its end:
+// the holder still has the folder then, so no later holder has its own
+// socket there yet.
+sockaddr_un g_bound{};
+pid_t g_boundBy = -1;
+
+void removeSocket() {
+    if (g_boundBy == ::getpid()) ::unlink(g_bound.sun_path);
+}
 
 void note(std::string& problem, const std::string& text) {
     if (!problem.empty()) problem += "; ";
@@ -125,7 +134,18 @@ bool HandOver::listen(const std::string& folder, std::string& problem) {
         return false;
     }
     g_listener = fd;
+    g_bound = address;
+    if (g_boundBy < 0) std::atexit(removeSocket);
+    g_boundBy = ::getpid();
     return true;
+}
+
+void HandOver::stop() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_listener < 0) return;
+    ::close(g_listener);
+    g_listener = -1;
+    removeSocket();
 }
 
 int HandOver::takeRequests() {

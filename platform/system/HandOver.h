@@ -26,9 +26,13 @@ public:
     };
 
     // Listens for requests for folder, for the rest of the process, in
-    // place of the socket an earlier holder left; false when it cannot.
+    // place of the socket an earlier holder left, and removes its socket
+    // when the process exits; false when it cannot.
     // problem says why, or names a folder refused on the way.
     static bool listen(const std::string& folder, std::string& problem);
+    // Stops listening and removes the socket, while the folder is still
+    // held: the end of the holder, which may not reach the exit handlers.
+    static void stop();
     // Takes, without waiting, the requests that came meanwhile and answers
     // each; how many came from this user (others are closed unanswered).
     static int takeRequests();

@@ -7,6 +7,7 @@
 // the program reaches no outside site and finds a network connection.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,8 +109,16 @@ TEST_F(PortalProgram, ASecondStartHandsOverToTheRunningPortalWhichShowsItsWindow
     XSystemTray tray(600, 400);
     ASSERT_TRUE(tray.running()) << tray.error();
     content::scriptContentSites(web, "");
+    // The hand-over's socket lies in the user's runtime folder while the
+    // portal runs, and goes with it.
+    const std::string runtime = dir.file("runtime");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     pid_t first = start({});
     ASSERT_TRUE(waitFor([&] { return tray.pump() == 1; }, 60000)) << log();
+    EXPECT_FALSE(std::filesystem::is_empty(runtime));
     // The docked icon carries the program's title too.
     const int hidden = shownWindowsTitled("Lanternbay");
 
@@ -129,6 +138,9 @@ TEST_F(PortalProgram, ASecondStartHandsOverToTheRunningPortalWhichShowsItsWindow
     EXPECT_TRUE(logged(" - Launch at startup: Lanternbay is already running from this folder.  Exiting.\n")) << log();
     ::kill(first, SIGTERM);
     EXPECT_EQ(exitStatus(first, 30000), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(runtime));
+    if (oldRuntime) ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(PortalProgram, AtLogonTheOverrideMarkerEndsItWithoutADisplay) {
