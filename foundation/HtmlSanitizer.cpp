@@ -288,25 +288,20 @@ const char* contextName(HtmlSanitizer::Context context) {
     }
 }
 
-// The markup as far as it nests within bound; cut tells whether it went on.
-std::string_view withinNesting(std::string_view markup, HtmlSanitizer::Context context, bool* cut) {
-    const size_t keep = sys::markupNestingCut(markup, MAX_NESTING, contextName(context));
-    if (cut != nullptr) *cut = keep < markup.size();
-    return markup.substr(0, keep);
-}
-
 // One pass: the tree of the markup written out with what is allowed; with
 // textOnly, only its text. Every element written is closed again, except
 // those that the first opening bytes (the suite's own markup) open and the
-// markup leaves open: the page around the piece closes those.
+// markup leaves open: the page around the piece closes those. Markup is
+// read only as far as it nests within bound: kept tells how far.
 std::string writeAllowed(std::string_view markup, HtmlSanitizer::Context context, std::string_view localPictures,
-                         bool textOnly, size_t opening = 0, bool* cut = nullptr) {
+                         bool textOnly, size_t opening = 0, size_t* kept = nullptr) {
     const GumboOptions options = optionsFor(context);
     // The parser reads every line end as a line feed. A carriage return goes
     // in as a form feed, blank space to the parser as it is, and comes out
     // as a carriage return again: the text keeps the line ends it had.
     std::string input = sys::withoutCdata(markup);
-    input.resize(withinNesting(input, context, cut).size());
+    input.resize(sys::markupNestingCut(input, MAX_NESTING, contextName(context)));
+    if (kept != nullptr) *kept = input.size();
     for (char& c : input) {
         if (c == '\r') c = '\f';
     }
@@ -430,12 +425,11 @@ std::string settle(std::string_view markup, HtmlSanitizer::Context context, std:
                         std::to_string(MAX_MARKUP_BYTES));
         return std::string();
     }
-    bool cut = false;
-    std::string out = writeAllowed(markup, context, localPictures, false, opening, &cut);
-    if (cut) {
+    size_t kept = 0;
+    std::string out = writeAllowed(markup, context, localPictures, false, opening, &kept);
+    if (kept < markup.size()) {
         Logger::warning("Outside markup nested deeper than " + std::to_string(MAX_NESTING) + " elements cut at byte " +
-                        std::to_string(withinNesting(markup, context, nullptr).size()) + " of " +
-                        std::to_string(markup.size()));
+                        std::to_string(kept) + " of " + std::to_string(markup.size()));
     }
     for (int pass = 1; pass < MAX_PASSES; ++pass) {
         std::string again = writeAllowed(out, context, localPictures, false, opening);
