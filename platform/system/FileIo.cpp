@@ -50,7 +50,8 @@ int openOwnFile(const std::string& path, int flags, std::string& refusal) {
     if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         return refuse(-1, S_ISLNK(st.st_mode) ? "it is a symbolic link" : "it is not a regular file");
     }
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    // Truncated only once accepted: a file refused is left as it was.
+    const int fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) return errno == ELOOP ? refuse(-1, "it is a symbolic link") : -1;
     auto fail = [fd] {
         const int err = errno;
@@ -67,6 +68,7 @@ int openOwnFile(const std::string& path, int flags, std::string& refusal) {
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return fail();
     // A file of an earlier run, made before its files were kept private.
     if ((st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
+    if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) return fail();
     return fd;
 }
 

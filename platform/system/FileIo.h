@@ -30,9 +30,9 @@ int createPrivate(const std::string& path, bool replaceStale = false);
 // never waiting on a pipe or device. What stands at the name is used only
 // when it is a regular file of this user's own with one link: writing into
 // someone else's file, or one linked elsewhere, would reach past the name.
-// An accepted file that others may read is narrowed to its owner. Answers
-// the descriptor, or -1 with errno set and, for a file refused, why in
-// refusal ("" when the call itself failed).
+// An accepted file that others may read is narrowed to its owner; O_TRUNC
+// empties only a file accepted. Answers the descriptor, or -1 with errno set
+// and, for a file refused, why in refusal ("" when the call itself failed).
 int openOwnFile(const std::string& path, int flags, std::string& refusal);
 
 // openOwnFile for appending (read and write when readable), creating it.

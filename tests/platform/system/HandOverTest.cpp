@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/system/FileIo.h"
@@ -36,6 +37,13 @@ int listening(const std::string& address) {
     const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
     return ::bind(fd, reinterpret_cast<sockaddr*>(&at), size) == 0 && ::listen(fd, 1) == 0 ? fd : -1;
 }
+
+// Restores a variable of the environment at its end.
+struct KeptVariable {
+    const char* name;
+    std::optional<std::string> value = std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt;
+    ~KeptVariable() { value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name); }
+};
 
 // Addresses taken first do not stop the hand-over: the abstract name it
 // once had, bound by someone else, and the socket that a holder killed
@@ -65,6 +73,30 @@ TEST(HandOverTest, AnAddressTakenFirstDoesNotStopTheHandOver) {
     holder.join();
     EXPECT_EQ(said, problem);
     ::close(squatter);
+    sys::HandOver::stop();
+}
+
+// Without a runtime folder, the socket lies under HOME, however long its
+// path: longer than a socket address holds.
+TEST(HandOverTest, AHomeDeeperThanASocketAddressHoldsStillHandsOver) {
+    rltest::TempWorkDir dir;
+    KeptVariable keptHome{"HOME"}, keptRuntime{"XDG_RUNTIME_DIR"};
+    const std::string home = dir.file(std::string(120, 'h'));
+    ASSERT_EQ(sys::makePrivateDirectories(home), 0);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("HOME", home.c_str(), 1);
+    std::string problem;
+    ASSERT_TRUE(sys::HandOver::listen(".", problem)) << problem;
+    std::atomic<bool> asked{false};
+    std::thread holder([&] {
+        while (!asked && sys::HandOver::takeRequests() == 0) std::this_thread::yield();
+    });
+    EXPECT_EQ(sys::HandOver::request(".", 30000, problem), sys::HandOver::ANSWERED) << problem;
+    asked = true;
+    holder.join();
+    struct stat st;
+    EXPECT_TRUE(::lstat((home + "/.cache/rl-handover/" + handOverName()).c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
+    sys::HandOver::stop();
 }
 
 }  // namespace
