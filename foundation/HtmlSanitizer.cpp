@@ -1,11 +1,13 @@
 #include "foundation/HtmlSanitizer.h"
 
 #include "foundation/Logger.h"
+#include "foundation/ThreadStop.h"
 #include "platform/system/Ascii.h"
-#include "platform/system/MarkupNesting.h"
+#include "platform/system/GumboTree.h"
 
 #include <gumbo.h>
 
+#include <optional>
 #include <vector>
 
 namespace foundation {
@@ -276,38 +278,36 @@ bool isLocalPicture(std::string_view address, std::string_view localPictures) {
     }
 }
 
-constexpr size_t MAX_NESTING = sys::MARKUP_NESTING_LIMIT;
 // Far above any value cut out of a real page (tens of kilobytes).
 constexpr size_t MAX_MARKUP_BYTES = 2 << 20;
 
-const char* contextName(HtmlSanitizer::Context context) {
-    switch (context) {
-        case HtmlSanitizer::Context::TableRows: return "tbody";
-        case HtmlSanitizer::Context::Options: return "select";
-        default: return "div";
-    }
+void refuse(size_t bytes, std::string_view source, const std::string& why) {
+    std::string line = "Outside markup of " + std::to_string(bytes) + " bytes";
+    if (!source.empty()) line += " from " + std::string(source);
+    Logger::warning(line + " refused: " + why);
 }
 
 // One pass: the tree of the markup written out with what is allowed; with
 // textOnly, only its text. Every element written is closed again, except
 // those that the first opening bytes (the suite's own markup) open and the
-// markup leaves open: the page around the piece closes those. Markup is
-// read only as far as it nests within bound: kept tells how far.
+// markup leaves open: the page around the piece closes those. Nothing when
+// the parse passes the budget: refusal says why.
 std::string writeAllowed(std::string_view markup, HtmlSanitizer::Context context, std::string_view localPictures,
-                         bool textOnly, size_t opening = 0, size_t* kept = nullptr) {
-    const GumboOptions options = optionsFor(context);
+                         bool textOnly, size_t opening, const sys::MarkupBudget& budget, std::string& refusal) {
+    // Each pass is a place where a stop request ends the work.
+    ThreadStop::checkpoint();
     // The parser reads every line end as a line feed. A carriage return goes
     // in as a form feed, blank space to the parser as it is, and comes out
     // as a carriage return again: the text keeps the line ends it had.
-    std::string input = sys::withoutCdata(markup);
-    input.resize(sys::markupNestingCut(input, MAX_NESTING, contextName(context)));
-    if (kept != nullptr) *kept = input.size();
+    std::string input(markup);
     for (char& c : input) {
         if (c == '\r') c = '\f';
     }
-    const sys::GumboTree tree(options, input);
+    const sys::GumboTree tree(std::move(input), optionsFor(context), budget);
+    refusal = tree.refusal();
     const GumboOutput* output = tree.output();
     if (output == nullptr) return std::string();
+    const std::string_view parsed = tree.markup();
     std::string out;
     out.reserve(markup.size());
 
@@ -316,7 +316,7 @@ std::string writeAllowed(std::string_view markup, HtmlSanitizer::Context context
     // open stays open.
     const auto ofOpening = [&](const GumboElement& element) {
         return element.original_tag.data != nullptr && element.original_tag.length > 0 &&
-               element.original_tag.data >= input.data() && element.original_tag.data < input.data() + opening;
+               element.original_tag.data >= parsed.data() && element.original_tag.data < parsed.data() + opening;
     };
     struct Frame {
         const GumboNode* node;
@@ -416,44 +416,56 @@ bool HtmlSanitizer::isWebAddress(std::string_view address) {
 
 namespace {
 
-// The markup settled: written again until nothing changes. The first
+// The markup settled: written again until nothing changes, all within one
+// budget; nothing when a parse passes it, with a log line. The first
 // opening bytes are the suite's own (see writeAllowed).
-std::string settle(std::string_view markup, HtmlSanitizer::Context context, std::string_view localPictures,
-                   size_t opening) {
-    if (markup.size() > MAX_MARKUP_BYTES) {
-        Logger::warning("Outside markup of " + std::to_string(markup.size()) + " bytes refused: more than " +
-                        std::to_string(MAX_MARKUP_BYTES));
-        return std::string();
-    }
-    size_t kept = 0;
-    std::string out = writeAllowed(markup, context, localPictures, false, opening, &kept);
-    if (kept < markup.size()) {
-        Logger::warning("Outside markup nested deeper than " + std::to_string(MAX_NESTING) + " elements cut at byte " +
-                        std::to_string(kept) + " of " + std::to_string(markup.size()));
-    }
-    for (int pass = 1; pass < MAX_PASSES; ++pass) {
-        std::string again = writeAllowed(out, context, localPictures, false, opening);
-        if (again == out) return out;
-        out = std::move(again);
+std::optional<std::string> settle(std::string_view markup, HtmlSanitizer::Context context,
+                                  std::string_view localPictures, size_t opening, const sys::MarkupBudget& budget,
+                                  std::string_view source) {
+    std::string refusal;
+    const auto pass = [&](std::string_view in, bool textOnly) {
+        return writeAllowed(in, context, localPictures, textOnly, opening, budget, refusal);
+    };
+    std::string out = pass(markup, false);
+    for (int again = 1; refusal.empty() && again < MAX_PASSES; ++again) {
+        std::string next = pass(out, false);
+        if (refusal.empty() && next == out) return out;
+        out = std::move(next);
     }
     // Markup that never settles keeps its text alone.
-    return writeAllowed(out, context, localPictures, true, opening);
+    if (refusal.empty()) out = pass(out, true);
+    if (refusal.empty()) return out;
+    refuse(markup.size() - opening, source, refusal);
+    return std::nullopt;
+}
+
+// The budget of a value, or none when it is longer than any value may be.
+std::optional<sys::MarkupBudget> budgetFor(std::string_view markup, std::string_view source) {
+    if (markup.size() <= MAX_MARKUP_BYTES) return sys::MarkupBudget::forLength(markup.size());
+    refuse(markup.size(), source, "more than " + std::to_string(MAX_MARKUP_BYTES) + " bytes");
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::string HtmlSanitizer::sanitize(std::string_view markup, Context context, std::string_view localPictures) {
-    return settle(markup, context, localPictures, 0);
+std::string HtmlSanitizer::sanitize(std::string_view markup, Context context, std::string_view localPictures,
+                                    std::string_view source) {
+    const auto budget = budgetFor(markup, source);
+    if (!budget) return std::string();
+    return settle(markup, context, localPictures, 0, *budget, source).value_or(std::string());
 }
 
 std::string HtmlSanitizer::sanitizeAfter(std::string_view opening, std::string_view markup,
-                                         std::string_view localPictures) {
-    const std::string whole =
-        settle(std::string(opening) + std::string(markup), Context::Block, localPictures, opening.size());
-    if (whole.starts_with(opening)) return whole.substr(opening.size());
+                                         std::string_view localPictures, std::string_view source) {
+    const auto budget = budgetFor(markup, source);
+    if (!budget) return std::string();
+    const auto whole = settle(std::string(opening) + std::string(markup), Context::Block, localPictures,
+                              opening.size(), *budget, source);
+    if (!whole) return std::string();
+    if (whole->starts_with(opening)) return whole->substr(opening.size());
     // Markup that moved in front of the opening (text that a table puts
     // before itself) does not fit there: it stands as flow content.
-    return sanitize(markup, Context::Block, localPictures);
+    return settle(markup, Context::Block, localPictures, 0, *budget, source).value_or(std::string());
 }
 
 }  // namespace foundation

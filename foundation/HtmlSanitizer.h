@@ -11,9 +11,10 @@
 // The output keeps the spelling of what it keeps (tag names, unquoted
 // attribute values, "&nbsp;"), so that sound markup comes out as it went in
 // where the parser saw no fault. Every element the output opens it closes
-// again, so that nothing after it in a page falls inside. Markup nested
-// deeper than any page, or longer than any value, is cut or refused with a
-// log line. Attribute values never hold a raw quote
+// again, so that nothing after it in a page falls inside. A value longer
+// than any value, or whose parse passes its budget of time and memory, is
+// refused whole with a log line that names its source (a retriever, a
+// program); the result is then empty. Attribute values never hold a raw quote
 // ("'" is written "&#x27;"), so that the output stays whole after its
 // quotes are folded for a script string. Sanitising the output again
 // changes nothing.
@@ -39,7 +40,7 @@ public:
     // relative folder localPictures (ending in "/"), by plain names: where
     // the suite keeps the pictures of the page.
     static std::string sanitize(std::string_view markup, Context context = Context::Block,
-                                std::string_view localPictures = {});
+                                std::string_view localPictures = {}, std::string_view source = {});
 
     // The same for a piece cut out of a page that starts inside the
     // elements that opening (markup the suite writes itself, of allowed
@@ -47,7 +48,7 @@ public:
     // for a piece of cells and rows: it is read as following the opening,
     // which the result leaves out.
     static std::string sanitizeAfter(std::string_view opening, std::string_view markup,
-                                     std::string_view localPictures = {});
+                                     std::string_view localPictures = {}, std::string_view source = {});
 
     // Whether an address may stay in a link or a picture: an absolute http
     // or https address, as a browser reads it.

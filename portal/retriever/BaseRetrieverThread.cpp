@@ -223,10 +223,10 @@ std::string BaseRetrieverThread::pageText(std::string_view scraped) {
 }
 
 std::string BaseRetrieverThread::pageMarkup(std::string_view scraped, std::string_view opening,
-                                            std::string_view localPictures) {
+                                            std::string_view localPictures) const {
     const std::string text = pageText(scraped);
-    if (opening.empty()) return HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::Block, localPictures);
-    return HtmlSanitizer::sanitizeAfter(opening, text, localPictures);
+    if (opening.empty()) return HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::Block, localPictures, getName());
+    return HtmlSanitizer::sanitizeAfter(opening, text, localPictures, getName());
 }
 
 bool BaseRetrieverThread::isSafeFileName(std::string_view name) {

@@ -153,9 +153,10 @@ protected:
     // Scraped markup as UTF-8 for a page, with only the layout that the
     // sanitiser keeps (pictures also from the folder localPictures); a piece
     // that starts inside elements of the page (opening, as "<table><tr>")
-    // is read as following them.
-    static std::string pageMarkup(std::string_view scraped, std::string_view opening = {},
-                                  std::string_view localPictures = {});
+    // is read as following them. A piece the sanitiser refuses is empty,
+    // and the log names this retriever.
+    std::string pageMarkup(std::string_view scraped, std::string_view opening = {},
+                           std::string_view localPictures = {}) const;
 
 public:
     // The file name of an image address: the text after its last "/", its

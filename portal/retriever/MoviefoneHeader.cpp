@@ -17,7 +17,7 @@ void MoviefoneHeader::retrieve() {
     const std::string movies = tracker::adapters::between(page, "Select a Movie</option>", "</select>");
 
     const std::string options =
-        foundation::HtmlSanitizer::sanitize(pageText(movies), foundation::HtmlSanitizer::Context::Options);
+        foundation::HtmlSanitizer::sanitize(pageText(movies), foundation::HtmlSanitizer::Context::Options, {}, getName());
     if (writePage(outputPath(), fillPlaceholders(*pattern, {options}))) markUpdated(false);
 }
 

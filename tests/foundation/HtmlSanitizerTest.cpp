@@ -4,12 +4,13 @@
 
 #include "foundation/HtmlSanitizer.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 using foundation::HtmlSanitizer;
 using Context = HtmlSanitizer::Context;
@@ -116,25 +117,64 @@ TEST(HtmlSanitizer, PiecesOfAPageKeepTheirPlaceAndTheSuitesPictures) {
     }
 }
 
-// Nesting that no page has ends within a second, cut where it passes the
-// bound with one log line, and what is kept is closed.
-TEST(HtmlSanitizer, MarkupNestedBeyondAnyPageIsCutQuickly) {
+// Markup that gumbo builds deeper with every repeat, or takes quadratic
+// time over, is refused whole within its budget, with one log line naming
+// its source, whatever the shape.
+TEST(HtmlSanitizer, MarkupOverItsParsingBudgetIsRefusedWhole) {
     const struct {
+        const char* source;
+        const char* head;
         const char* unit;
-        const char* closing;
-    } deep[] = {{"<table><tr><td>", "</td></tr></table>"}, {"<div>", "</div>"}, {"<b>", "</b>"}};
-    for (const auto& d : deep) {
-        std::string markup;
-        for (int i = 0; i < 100000; ++i) markup += d.unit;
-        markup += "end";
-        rltest::LogCapture log;
-        const auto start = std::chrono::steady_clock::now();
-        const std::string out = HtmlSanitizer::sanitize(markup);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(rltest::scaled(1000))) << d.unit;
-        EXPECT_TRUE(out.ends_with(d.closing)) << d.unit;
-        EXPECT_EQ(out.find("end"), std::string::npos) << d.unit;
-        EXPECT_EQ(log.count("nested deeper than"), 1u) << d.unit;
+        const char* tail;
+    } families[] = {
+        {"ruby", "", "<ruby><p><rt>", ""},
+        {"reopened", "", "<p><b></p><br>", ""},
+        {"noahs-ark", "", "<b><b><b><b></b></b></b><x></b>", ""},
+        {"isindex", "", "<p><isindex><x>", ""},
+        {"noscript", "", "<noscript><font size=3></noscript>", ""},
+        {"headings", "", "<code><h2></br><p/>", ""},
+        {"math", "<div><math>", "<table><mi>", ""},
+        {"attributes", "<p", " a%zu", ">"},
+        // Text under a deep tree: gumbo allocates nothing for seconds.
+        {"text", "", "<div>", "<b>"},
+    };
+    std::vector<std::thread> parses;
+    std::vector<std::string> outs(std::size(families));
+    rltest::LogCapture log;
+    for (size_t f = 0; f < std::size(families); ++f) {
+        const auto& family = families[f];
+        std::string markup = family.head;
+        char unit[64];
+        for (size_t i = 0; markup.size() < (1u << 20); ++i) {
+            std::snprintf(unit, sizeof unit, family.unit, i);
+            markup += unit;
+        }
+        markup += family.tail;
+        markup.append((2u << 20) - markup.size(), 'x');
+        parses.emplace_back([&outs, f, markup = std::move(markup), source = family.source] {
+            outs[f] = HtmlSanitizer::sanitize(markup, Context::Block, {}, source);
+        });
     }
+    for (auto& parse : parses) parse.join();
+    for (size_t f = 0; f < std::size(families); ++f) {
+        EXPECT_TRUE(outs[f].empty()) << families[f].source << " kept " << outs[f].size() << " bytes";
+        EXPECT_EQ(log.count(std::string(" bytes from ") + families[f].source + " refused: its parse passed "), 1u)
+            << families[f].source;
+    }
+}
+
+// Ordinary markup is read whole, however many elements follow one another.
+TEST(HtmlSanitizer, LongOrdinaryMarkupComesOutWhole) {
+    std::string templated = "<template><b>t</b></template>", select = "<select>", forms;
+    for (int i = 0; i < 400; ++i) templated += "<span>s</span>";
+    for (int i = 0; i < 300; ++i) select += "<option><b>o</b>";
+    for (int i = 0; i < 300; ++i) forms += "<form>f";
+    rltest::LogCapture log;
+    const std::string out = HtmlSanitizer::sanitize(templated + select + "</select>" + forms + "end");
+    std::string expected;
+    for (int i = 0; i < 400; ++i) expected += "<span>s</span>";
+    EXPECT_EQ(out, expected + std::string(300, 'f') + "end");
+    EXPECT_EQ(log.text(), "");
 }
 
 }  // namespace

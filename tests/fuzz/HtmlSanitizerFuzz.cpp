@@ -2,19 +2,16 @@
 // nothing that runs, loads another document or takes input, however a
 // browser parses it (as a page or in the place it was meant for), leaves
 // nothing open that markup after it would fall into, and sanitising it
-// again changes nothing. Markup cut where the nesting model passes a bound
-// never nests much deeper in the parser.
+// again changes nothing.
 
 #include <gumbo.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/HtmlSanitizer.h"
 #include "platform/system/Ascii.h"
-#include "platform/system/MarkupNesting.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using foundation::HtmlSanitizer;
@@ -73,11 +70,22 @@ std::string schemeOf(std::string_view value) {
     return colon == std::string::npos ? std::string() : cleaned.substr(0, colon);
 }
 
-void checkTree(const std::string& markup, GumboTag context, const std::string& input) {
+GumboOptions optionsIn(GumboTag context) {
     GumboOptions options = kGumboDefaultOptions;
     options.fragment_context = context;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;
-    GumboOutput* output = gumbo_parse_with_options(&options, markup.data(), markup.size());
+    // Errors would each keep a copy of the stack of open elements.
+    options.max_errors = 0;
+    return options;
+}
+
+GumboOutput* parseIn(const std::string& markup, GumboTag context) {
+    const GumboOptions options = optionsIn(context);
+    return gumbo_parse_with_options(&options, markup.data(), markup.size());
+}
+
+void checkTree(const std::string& markup, GumboTag context, const std::string& input) {
+    GumboOutput* output = parseIn(markup, context);
     std::vector<const GumboNode*> nodes{output->document};
     while (!nodes.empty()) {
         const GumboNode* node = nodes.back();
@@ -110,14 +118,7 @@ void checkTree(const std::string& markup, GumboTag context, const std::string& i
         if (children == nullptr) continue;
         for (unsigned int i = 0; i < children->length; ++i) nodes.push_back(static_cast<const GumboNode*>(children->data[i]));
     }
-    gumbo_destroy_output(&options, output);
-}
-
-GumboOutput* parseIn(const std::string& markup, GumboTag context) {
-    GumboOptions options = kGumboDefaultOptions;
-    options.fragment_context = context;
-    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
-    return gumbo_parse_with_options(&options, markup.data(), markup.size());
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
 }
 
 // Markup put after the output stands outside everything the output opened.
@@ -148,35 +149,6 @@ void checkClosed(const std::string& out, bool rows, const std::string& input) {
     gumbo_destroy_output(&kGumboDefaultOptions, output);
 }
 
-// The parser's tree of the markup as far as the nesting model lets it go
-// stays within a multiple of the bound: the model may count fewer than the
-// parser (a table's body and row come on their own, and some misnested
-// markup nests further), never without limit.
-void checkNesting(const std::string& markup, const char* context, GumboTag tag) {
-    constexpr size_t bound = 12;
-    const std::string kept = markup.substr(0, sys::markupNestingCut(markup, bound, context));
-    GumboOutput* output = parseIn(kept, tag);
-    size_t deepest = 0;
-    std::vector<std::pair<const GumboNode*, size_t>> nodes{{output->document, 0}};
-    while (!nodes.empty()) {
-        const auto [node, depth] = nodes.back();
-        nodes.pop_back();
-        deepest = std::max(deepest, depth);
-        const GumboVector& children =
-            node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
-        for (unsigned int i = 0; i < children.length; ++i) {
-            const auto* child = static_cast<const GumboNode*>(children.data[i]);
-            if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
-                nodes.push_back({child, depth + 1});
-            }
-        }
-    }
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
-    if (deepest > 10 * bound) {
-        rlfuzz::fail("nested " + std::to_string(deepest) + " deep within the bound: " + rlfuzz::printable(kept));
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -191,8 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkTree(out, context == HtmlSanitizer::Context::TableRows ? GUMBO_TAG_TBODY : GUMBO_TAG_DIV, markup);
     checkTree(out, GUMBO_TAG_TD, markup);
     checkClosed(out, context == HtmlSanitizer::Context::TableRows, markup);
-    checkNesting(markup, "", GUMBO_TAG_LAST);
-    checkNesting(markup, "tbody", GUMBO_TAG_TBODY);
     rlfuzz::check(HtmlSanitizer::sanitize(out, context) == out,
                   "sanitising changed its own output " + rlfuzz::printable(out) + " from " + rlfuzz::printable(markup));
     return 0;

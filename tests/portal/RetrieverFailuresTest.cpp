@@ -9,10 +9,12 @@
 #include <filesystem>
 
 #include "foundation/StrUtil.h"
+#include "foundation/Thread.h"
 #include "portal/retriever/BaseRetrieverThread.h"
 #include "portal/retriever/LBRetriever.h"
 #include "portal/retriever/WeatherBugInner.h"
 #include "tests/portal/ContentSites.h"
+#include "tests/support/Wait.h"
 
 namespace rltest::content {
 namespace {
@@ -73,6 +75,27 @@ TEST_F(RetrieverFailures, StalledSiteIsTimedOutAndItsPageKept) {
     site(WEATHER_HOST).on("GET", WEATHER_PATH, Answer::page(weatherPage()));
     refresh(p);
     EXPECT_EQ(page("weatherbug-inner.html"), golden("weatherbug-inner.html"));
+}
+
+// The end of the program while the weather page's hostile pieces are read:
+// the piece under way is left within its budget, the next is not begun, and
+// every thread ends.
+TEST_F(RetrieverFailures, AnEndDuringALongReadLeavesNoThreadRunning) {
+    std::string hostile;
+    while (hostile.size() < (400u << 10)) hostile += "<ruby><p><rt>";
+    std::string weather = weatherPage();
+    for (const char* text : {"Indianapolis, IN 46236", "Observed at Lawrence Central HS", "Wind: NW 8 mph"}) {
+        weather = StrUtil::replace(weather, text, hostile);
+    }
+    site(WEATHER_HOST).on("GET", WEATHER_PATH, Answer::page(weather));
+    const std::string shipped = page("weatherbug-inner.html");
+    auto retriever = std::make_shared<portal::retriever::LBRetriever>();
+    retriever->setRetrieveParams(&app, content, "weatherbug", params.zipCode, params.tvGuideEmail, params.guid, false);
+    retriever->setLimits(params.limits);
+    ASSERT_TRUE(retriever->start());
+    ASSERT_TRUE(rltest::waitUntil("the first piece refused", [&] { return log.contains("from WeatherBugInner refused"); }));
+    EXPECT_TRUE(foundation::Thread::stopAndJoinAll(rltest::scaled(5000)));
+    EXPECT_EQ(page("weatherbug-inner.html"), shipped);
 }
 
 TEST_F(RetrieverFailures, TricklingSiteIsStoppedByTheOverallLimit) {

@@ -234,7 +234,7 @@ void RLSource::registerTransactions(const std::string& rows) {
     if (!mayRecord()) return;
     const std::string text = toRecordedText(rows);
     Logger::verbose(LogText::escape(maskSecrets("registerTransactions: " + std::to_string(rows.size()) + ": " + text)));
-    storeTransactions(foldQuotes(HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::TableRows)));
+    storeTransactions(foldQuotes(HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::TableRows, {}, getKey())));
 }
 
 void RLSource::registerDetails(const std::string& rows) {
@@ -243,7 +243,7 @@ void RLSource::registerDetails(const std::string& rows) {
     if (!mayRecord()) return;
     const std::string text = toRecordedText(rows);
     Logger::verbose(LogText::escape(maskSecrets("registerDetails: " + std::to_string(rows.size()) + ": " + text)));
-    storeDetails(foldQuotes(HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::TableRows)));
+    storeDetails(foldQuotes(HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::TableRows, {}, getKey())));
 }
 
 void RLSource::registerProviderProblem() { registerBalance(RLPreferences::DISPLAY_PROVIDER_PROBLEM, false); }

@@ -1,7 +1,7 @@
 #include "platform/automation/headless/HeadlessDom.h"
 #include "platform/automation/Names.h"
 #include "platform/system/Ascii.h"
-#include "platform/system/MarkupNesting.h"
+#include "platform/system/GumboTree.h"
 
 #include <gumbo.h>
 
@@ -22,9 +22,9 @@ std::string tagName(const GumboElement& element) {
     return lowerCase(std::string(piece.data ? piece.data : "", piece.length));
 }
 
-// Deeper than the cut of the markup lets the parser nest; the walks of the
-// tree below recurse, so nothing below this depth is kept.
-constexpr size_t MAX_TREE_DEPTH = 4 * sys::MARKUP_NESTING_LIMIT;
+// Far deeper than any page nests; the walks of the tree below recurse, so
+// nothing below this depth is kept.
+constexpr size_t MAX_TREE_DEPTH = 1024;
 
 std::unique_ptr<Node> copyNode(const GumboNode& source) {
     auto node = std::make_unique<Node>();
@@ -272,20 +272,17 @@ std::shared_ptr<Document> parseDocument(const std::string& html, const std::stri
     document->url = url;
     document->root = std::make_unique<Node>();
     document->root->kind = Node::Kind::Document;
-    // A page nested deeper than any real one is cut where it passes the
-    // bound, so that the parser stays fast and the tree walks here, which
-    // recurse, stay shallow; a page longer than any read may hold is none.
-    std::string markup = html.size() > MAX_PAGE_BYTES ? std::string() : sys::withoutCdata(html);
+    // A page longer than any read may hold is none, and so is one whose
+    // parse passes its budget.
     if (html.size() > MAX_PAGE_BYTES) {
         std::fprintf(stderr, "Page of %zu bytes refused: more than %zu\n", html.size(), MAX_PAGE_BYTES);
+        return document;
     }
-    const size_t keep = sys::markupNestingCut(markup, sys::MARKUP_NESTING_LIMIT);
-    if (keep < markup.size()) {
-        std::fprintf(stderr, "Page nested deeper than %zu elements cut at byte %zu of %zu\n",
-                     sys::MARKUP_NESTING_LIMIT, keep, markup.size());
-        markup.resize(keep);
+    const sys::GumboTree tree(html, kGumboDefaultOptions, sys::MarkupBudget::forLength(html.size()));
+    if (tree.output() == nullptr) {
+        std::fprintf(stderr, "Page of %zu bytes refused: %s\n", html.size(), tree.refusal().c_str());
+        return document;
     }
-    const sys::GumboTree tree(kGumboDefaultOptions, markup);
     copyChildren(tree.output()->document->v.document.children, *document->root);
     return document;
 }
