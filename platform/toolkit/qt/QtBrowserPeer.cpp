@@ -2,6 +2,7 @@
 
 #include "platform/system/OpenUrl.h"
 #include "platform/toolkit/Browser.h"
+#include "platform/toolkit/qt/QtPrintArea.h"
 #include "platform/toolkit/qt/QtRuntime.h"
 
 #include <QDir>
@@ -42,12 +43,10 @@ QWidget* makeBrowser(QWidget* parent, int style) {
 }
 
 // Measures the page laid out at the printable width (%1 CSS pixels) and,
-// when it is wider, zooms it for print only so that it fits. Margins (%2: top,
-// right, bottom, left in CSS pixels), when given, go round the page: left
-// and right on every sheet, top and bottom where the engine repeats them. The
-// width set for the measure is taken back in the same task: nothing is
-// painted meanwhile.
-const char* FIT_TO_PAPER = R"((function (width, margins) {
+// when it is wider, zooms it for print only so that it fits. The width set
+// for the measure is taken back in the same task: nothing is painted
+// meanwhile.
+const char* FIT_TO_PAPER = R"((function (width) {
     var old = document.getElementById('tk-print-fit');
     if (old) old.remove();
     var root = document.documentElement;
@@ -61,20 +60,15 @@ const char* FIT_TO_PAPER = R"((function (width, margins) {
     var needed = right + document.body.getBoundingClientRect().left + 2 * window.scrollX;
     root.style.width = kept;
     var zoom = needed > width ? Math.floor(width / needed * 1000) / 1000 : 1;
-    var rules = zoom < 1 ? 'zoom: ' + zoom + ' !important;' : '';
-    if (margins.length) {
-        rules += 'padding: ' + margins.map(function (m) { return m / zoom + 'px'; }).join(' ') +
-                 ' !important; box-decoration-break: clone; -webkit-box-decoration-break: clone;';
-    }
-    if (rules) {
+    if (zoom < 1) {
         var style = document.createElement('style');
         style.id = 'tk-print-fit';
         style.media = 'print';
-        style.textContent = 'html { ' + rules + ' }';
+        style.textContent = 'html { zoom: ' + zoom + ' !important; }';
         (document.head || root).appendChild(style);
     }
     return zoom;
-})(%1, [%2]))";
+})(%1))";
 
 QString withoutUnsafeCharacters(QString name) {
     static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
@@ -392,28 +386,21 @@ bool QtBrowserPeer::print(bool prompt) {
                     ranges = printer->pageRanges()] { m_page->printToPdf(path, layout, ranges); });
         return true;
     }
-    // Each page the engine makes is drawn over the whole sheet, so the
-    // margins go into the page itself.
+    // The engine's pages go inside the margins of the printer's sheets.
     const QPageLayout layout = printer->pageLayout();
-    printer->setFullPage(true);
-    m_printing = printer.release();
-    fitToPaper(layout, [this] { m_view->print(m_printing); }, true);
+    m_printing = new PrintArea(std::move(printer));
+    fitToPaper(layout, [this] { m_view->print(m_printing); });
     return true;
 }
 
-void QtBrowserPeer::fitToPaper(QPageLayout layout, std::function<void()> then, bool pageMargins) {
+void QtBrowserPeer::fitToPaper(QPageLayout layout, std::function<void()> then) {
     constexpr double CSS_PIXELS_PER_POINT = 96.0 / 72.0;
     // Within the margins even where the sheet is printed whole.
     layout.setMode(QPageLayout::StandardMode);
     const double width = layout.paintRect(QPageLayout::Point).width() * CSS_PIXELS_PER_POINT;
-    QString margins;
-    if (pageMargins) {
-        const QMarginsF m = layout.margins(QPageLayout::Point) * CSS_PIXELS_PER_POINT;
-        margins = QStringLiteral("%1, %2, %3, %4").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
-    }
     QPointer<PeerBridge> alive = m_bridge;
     QPointer<QtWebPage> page = m_page;
-    m_page->runJavaScript(QString::fromLatin1(FIT_TO_PAPER).arg(width).arg(margins), QWebEngineScript::ApplicationWorld,
+    m_page->runJavaScript(QString::fromLatin1(FIT_TO_PAPER).arg(width), QWebEngineScript::ApplicationWorld,
                           [alive, page, then = std::move(then)](const QVariant&) {
                               if (alive && !alive->released() && page) then();
                           });
@@ -447,13 +434,13 @@ bool QtBrowserPeer::printPreview() {
             queued.start(10);
         }
         const QPageLayout layout = target->pageLayout();
-        target->setFullPage(true);
-        fitToPaper(
-            layout, [view, target] {
-                if (view) view->print(target);
-            },
-            true);
+        PrintArea area(*target);
+        auto waiting = std::make_shared<bool>(true);
+        fitToPaper(layout, [view, &area, waiting] {
+            if (view && *waiting) view->print(&area);
+        });
         if (!finished) wait.exec();
+        *waiting = false;
     };
     QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, paint);
     dialog.exec(m_display);

@@ -80,8 +80,7 @@ private:
     bool pageSetup();
     // Scales a page wider than the layout's printable width down to it for
     // printing, as browsers do, then runs then (not when the browser went).
-    // With pageMargins the page itself carries the layout's margins.
-    void fitToPaper(QPageLayout layout, std::function<void()> then, bool pageMargins = false);
+    void fitToPaper(QPageLayout layout, std::function<void()> then);
     QString suggestedFileName() const;
 
     BrowserSite& m_browserSite;

@@ -3,6 +3,7 @@
 // save-as, print and page-setup commands, and screenshots of what shows.
 
 #include "platform/toolkit/qt/QtBrowserPeer.h"
+#include "platform/toolkit/qt/QtRuntime.h"
 #include "tests/platform/toolkit/qt/QtTestSupport.h"
 #include "tests/support/TempWorkDir.h"
 
@@ -16,6 +17,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QSet>
@@ -414,17 +416,30 @@ TEST_F(QtBrowser, PrintCommandsRunModalAndKeepTheLoopAlive) {
     EXPECT_FALSE(browser->execCommand(99, tk::Browser::OPT_DEFAULT));
 }
 
-// A results page of three users side by side, about 1,560 pixels wide,
-// whose third user's last column is a red cell.
+// A results page of three users side by side, about 1,560 pixels wide and
+// two sheets long, whose third user's first row ends in a red cell.
 std::string widePage() {
     std::string users;
     for (std::string u : {"1", "2", "3"}) {
         users += "<td><table width=510 border=1><tr><th>User " + u + "</th><th>Balance</th><th>Details</th></tr>" +
                  "<tr><td>Program</td><td>48,210</td><td" + (u == "3" ? " bgcolor=red" : "") + ">Last" + u +
-                 "</td></tr></table></td>";
+                 "</td></tr>";
+        for (int row = 1; row <= 150; ++row) users += "<tr><td>Row</td><td>" + std::to_string(row) + "</td></tr>";
+        users += "</table></td>";
     }
     return "<html><title>Balances</title><body><table cellpadding=2 cellspacing=2><tr>" + users +
            "</tr></table></body></html>";
+}
+
+// The first and the last line of a picture with anything but white on it.
+std::pair<int, int> inkedLines(const QImage& picture) {
+    std::pair<int, int> lines{-1, -1};
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width() && lines.second != y; ++x) {
+            if (qGray(picture.pixel(x, y)) < 250) lines = {lines.first < 0 ? y : lines.first, y};
+        }
+    }
+    return lines;
 }
 
 // What one of poppler's tools writes out.
@@ -434,9 +449,23 @@ QByteArray poppler(const QString& tool, const QStringList& args) {
     return run.waitForFinished(rltest::WAIT_MS) ? run.readAllStandardOutput() : QByteArray();
 }
 
+// The print dialog's answer: print to the PDF file path.
+std::function<void(QWidget*)> printToFile(const std::string& path) {
+    return [path](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        ASSERT_NE(printers, nullptr);
+        printers->setCurrentIndex(printers->count() - 1);  // the PDF file
+        dialog->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
+    };
+}
+
 // A page wider than the paper is scaled to the paper's width, saved as a
-// PDF and printed to a PDF file alike: the third user's last column is on
-// the page, in its text and near the right margin of its picture.
+// PDF, printed to a PDF file and printed from the preview alike: the third
+// user's last column is on the page, in its text and near the right margin
+// of its picture. Every sheet keeps the margins, also where the page breaks.
 TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
     auto browser = openBrowser();
     Recorder seen;
@@ -460,31 +489,61 @@ TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
     ASSERT_TRUE(pump([&] { return written == 1; }));
 
     std::string printed = dir.file("printed.pdf");
-    whenModalOpens([printed](QWidget* modal) {
-        auto* dialog = qobject_cast<QPrintDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-        ASSERT_NE(printers, nullptr);
-        printers->setCurrentIndex(printers->count() - 1);  // the PDF file
-        dialog->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(QString::fromStdString(printed));
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    whenModalOpens(printToFile(printed));
     ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT, tk::Browser::OPT_PROMPT_USER));
     ASSERT_TRUE(pump([&] { return written == 2; }));
 
-    for (const std::string& path : {saved, printed}) {
+    // From the preview the sheets are drawn as on a printer.
+    std::string previewed = dir.file("previewed.pdf");
+    whenModalOpens([previewed](QWidget* modal) {
+        auto* preview = modal->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(preview, nullptr);
+        QAction* print = nullptr;
+        for (QAction* action : modal->findChildren<QAction*>()) {
+            if (action->text() == QLatin1String("Print")) print = action;
+        }
+        ASSERT_NE(print, nullptr);
+        // Once the preview shows the page, as a user waits for it.
+        auto* shown = new QTimer(modal);
+        QObject::connect(shown, &QTimer::timeout, modal, [preview, print, shown, previewed] {
+            if (preview->pageCount() < 2) return;
+            shown->stop();
+            whenModalOpens(printToFile(previewed));
+            print->trigger();
+        });
+        shown->start(20);
+    });
+    ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT_PREVIEW, tk::Browser::OPT_PROMPT_USER));
+    ASSERT_TRUE(pump([&] { return slurp(previewed).find("%%EOF") != std::string::npos; }));
+
+    // The bands of the margins at 40 dots an inch, less a dot of rounding.
+    const QMarginsF margins = tk::qt::QtRuntime::instance().pageLayout().margins(QPageLayout::Inch) * 40;
+    for (const std::string& path : {saved, printed, previewed}) {
         const QString pdf = QString::fromStdString(path);
+        // The engine's own PDF holds the text; a printer's sheets are pictures.
         const QByteArray text = poppler(QStringLiteral("pdftotext"), {pdf, "-"});
-        EXPECT_TRUE(text.contains("User 3") && text.contains("Last3")) << path;
+        EXPECT_TRUE(path == previewed || (text.contains("User 3") && text.contains("Last3"))) << path;
         const QImage page = QImage::fromData(poppler(QStringLiteral("pdftoppm"), {"-r", "40", "-png", pdf}));
-        // The red cell inside the paper, near its right margin.
+        // The red cell inside the paper, near its right margin (red enough:
+        // pictures are stored lossy).
         int right = -1;
         for (int x = 0; x < page.width(); ++x) {
             for (int y = 0; y < page.height() / 4; ++y) {
-                if (page.pixelColor(x, y) == QColor(Qt::red)) right = x;
+                if (QColor c = page.pixelColor(x, y); c.red() > 200 && c.green() < 60 && c.blue() < 60) right = x;
             }
         }
         EXPECT_TRUE(right > page.width() * 3 / 4 && right < page.width() - 10) << path << ": " << right;
+
+        const QImage next =
+            QImage::fromData(poppler(QStringLiteral("pdftoppm"), {"-r", "40", "-f", "2", "-l", "2", "-png", pdf}));
+        // The first sheet is full down to its bottom margin, the next goes
+        // on below its top margin, and neither has anything in the bands.
+        const int top = int(margins.top()) - 1, bottom = page.height() - int(margins.bottom());
+        const auto [firstTop, firstBottom] = inkedLines(page);
+        const auto [nextTop, nextBottom] = inkedLines(next);
+        EXPECT_TRUE(firstTop >= top && firstBottom > page.height() * 3 / 4 && firstBottom <= bottom &&
+                    nextTop >= top && nextTop < page.height() / 4 && nextBottom <= bottom)
+            << path << ": " << firstTop << "-" << firstBottom << ", " << nextTop << "-" << nextBottom;
     }
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// The area within the margins of a printer's sheets, as a printer of its
+// own. The web engine draws each page it makes over the whole paper of the
+// printer it is handed, from the painter's origin: with the printer keeping
+// its margins the page is pushed off the paper by them, and with the sheet
+// printed whole the margins are lost where the page breaks. Handed this
+// printer, the engine makes pages the size of the area, and each is drawn on
+// its sheet inside the margins.
+
+#include <QPrinter>
+
+#include <memory>
+
+namespace tk::qt {
+
+class SheetEngine;
+
+class PrintArea : public QPrinter {
+public:
+    // Onto sheet's pages, which must outlive this printer.
+    explicit PrintArea(QPrinter& sheet);
+    // Onto the pages of a printer of its own.
+    explicit PrintArea(std::unique_ptr<QPrinter> sheet);
+    ~PrintArea() override;
+
+    QPaintEngine* paintEngine() const override;
+    bool newPage() override;
+
+private:
+    std::unique_ptr<QPrinter> m_owned;
+    std::unique_ptr<SheetEngine> m_engine;
+};
+
+}  // namespace tk::qt
