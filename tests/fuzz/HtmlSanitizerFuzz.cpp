@@ -70,17 +70,12 @@ std::string schemeOf(std::string_view value) {
     return colon == std::string::npos ? std::string() : cleaned.substr(0, colon);
 }
 
-GumboOptions optionsIn(GumboTag context) {
+GumboOutput* parseIn(const std::string& markup, GumboTag context) {
     GumboOptions options = kGumboDefaultOptions;
     options.fragment_context = context;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;
     // Errors would each keep a copy of the stack of open elements.
     options.max_errors = 0;
-    return options;
-}
-
-GumboOutput* parseIn(const std::string& markup, GumboTag context) {
-    const GumboOptions options = optionsIn(context);
     return gumbo_parse_with_options(&options, markup.data(), markup.size());
 }
 
