@@ -109,8 +109,21 @@ bool GumboTree::parse(const GumboOptions& options, int64_t nanoseconds) {
     event.sigev_signo = TIMER_SIGNAL;
     event.sigev_value.sival_ptr = this;
     event._sigev_un._tid = ::gettid();
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(nanoseconds / NS_PER_SECOND);
+    when.it_value.tv_nsec = static_cast<long>(nanoseconds % NS_PER_SECOND);
+    // Again and again once the time is up: a signal that came before the
+    // parse began is not the last.
+    when.it_interval.tv_nsec = 10'000'000;
     timer_t timer;
     if (::timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer) != 0) {
+        m_overrun = NO_TIMER;
+        return false;
+    }
+    if (::timer_settime(timer, 0, &when, nullptr) != 0) {
+        const int error = errno;
+        ::timer_delete(timer);
+        errno = error;
         m_overrun = NO_TIMER;
         return false;
     }
@@ -119,10 +132,6 @@ bool GumboTree::parse(const GumboOptions& options, int64_t nanoseconds) {
     sigaddset(&only, TIMER_SIGNAL);
     sigset_t before;
     ::pthread_sigmask(SIG_UNBLOCK, &only, &before);
-    itimerspec when{};
-    when.it_value.tv_sec = static_cast<time_t>(nanoseconds / NS_PER_SECOND);
-    when.it_value.tv_nsec = static_cast<long>(nanoseconds % NS_PER_SECOND);
-    ::timer_settime(timer, 0, &when, nullptr);
     if (sigsetjmp(m_escape, 1) == 0) {
         m_parsing = 1;
         GumboOutput* output = gumbo_parse_with_options(&options, m_markup.data(), m_markup.size());
