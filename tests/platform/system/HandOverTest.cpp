@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <thread>
 
 #include "platform/system/FileIo.h"
@@ -38,12 +37,20 @@ int listening(const std::string& address) {
     return ::bind(fd, reinterpret_cast<sockaddr*>(&at), size) == 0 && ::listen(fd, 1) == 0 ? fd : -1;
 }
 
-// Restores a variable of the environment at its end.
-struct KeptVariable {
-    const char* name;
-    std::optional<std::string> value = std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt;
-    ~KeptVariable() { value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name); }
-};
+// A start that holds the working folder and a second start that asks it to
+// show itself (a thread takes the requests); what each side said goes into
+// heard and said.
+sys::HandOver::Answer handOver(std::string& heard, std::string& said) {
+    if (!sys::HandOver::listen(".", heard)) return sys::HandOver::NO_LISTENER;
+    std::atomic<bool> asked{false};
+    std::thread holder([&] {
+        while (!asked && sys::HandOver::takeRequests() == 0) std::this_thread::yield();
+    });
+    const sys::HandOver::Answer answer = sys::HandOver::request(".", 30000, said);
+    asked = true;
+    holder.join();
+    return answer;
+}
 
 // Addresses taken first do not stop the hand-over: the abstract name it
 // once had, bound by someone else, and the socket that a holder killed
@@ -60,17 +67,9 @@ TEST(HandOverTest, AnAddressTakenFirstDoesNotStopTheHandOver) {
     ASSERT_EQ(sys::makePrivateDirectories(".cache/rl-handover"), 0);
     ASSERT_EQ(::close(listening(dir.file(".cache/rl-handover/" + handOverName()))), 0);
 
-    std::string problem;
-    ASSERT_TRUE(sys::HandOver::listen(".", problem)) << problem;
+    std::string problem, said;
+    EXPECT_EQ(handOver(problem, said), sys::HandOver::ANSWERED) << problem;
     EXPECT_EQ(problem, "Refused the hand-over folder " + dir.file("runtime") + ": others may enter it");
-    std::atomic<bool> asked{false};
-    std::thread holder([&] {
-        while (!asked && sys::HandOver::takeRequests() == 0) std::this_thread::yield();
-    });
-    std::string said;
-    EXPECT_EQ(sys::HandOver::request(".", 30000, said), sys::HandOver::ANSWERED);
-    asked = true;
-    holder.join();
     EXPECT_EQ(said, problem);
     ::close(squatter);
     sys::HandOver::stop();
@@ -80,20 +79,12 @@ TEST(HandOverTest, AnAddressTakenFirstDoesNotStopTheHandOver) {
 // path: longer than a socket address holds.
 TEST(HandOverTest, AHomeDeeperThanASocketAddressHoldsStillHandsOver) {
     rltest::TempWorkDir dir;
-    KeptVariable keptHome{"HOME"}, keptRuntime{"XDG_RUNTIME_DIR"};
     const std::string home = dir.file(std::string(120, 'h'));
     ASSERT_EQ(sys::makePrivateDirectories(home), 0);
     ::unsetenv("XDG_RUNTIME_DIR");
     ::setenv("HOME", home.c_str(), 1);
     std::string problem;
-    ASSERT_TRUE(sys::HandOver::listen(".", problem)) << problem;
-    std::atomic<bool> asked{false};
-    std::thread holder([&] {
-        while (!asked && sys::HandOver::takeRequests() == 0) std::this_thread::yield();
-    });
-    EXPECT_EQ(sys::HandOver::request(".", 30000, problem), sys::HandOver::ANSWERED) << problem;
-    asked = true;
-    holder.join();
+    EXPECT_EQ(handOver(problem, problem), sys::HandOver::ANSWERED) << problem;
     struct stat st;
     EXPECT_TRUE(::lstat((home + "/.cache/rl-handover/" + handOverName()).c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
     sys::HandOver::stop();
