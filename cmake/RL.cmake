@@ -45,7 +45,9 @@ function(rl_test)
   # held at the fork, with the test's main thread waiting on the child. An
   # address that refuses at once keeps the tests off the desktop's bus, too.
   set_tests_properties(${A_NAME} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "RL_TOOLKIT=headless;RL_SOURCE_DIR=${CMAKE_SOURCE_DIR};DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null")
+    ENVIRONMENT "RL_TOOLKIT=headless;RL_SOURCE_DIR=${CMAKE_SOURCE_DIR};DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null;RL_MARKUP_READER=$<TARGET_FILE:markup-reader>")
+  # Outside markup is read by the reader program, which the test starts.
+  add_dependencies(${A_NAME} markup-reader)
 endfunction()
 
 # rl_tests_from_folder(LABEL <label> LIBS ...)
@@ -117,4 +119,16 @@ function(rl_install_copy var)
     list(APPEND copies ${copy})
   endforeach()
   set(${var} ${copies} PARENT_SCOPE)
+endfunction()
+
+# rl_with_reader(<target>...)
+# A program that runs from the build rather than an install folder finds the
+# markup reader beside its own file, as an installed one does.
+function(rl_with_reader)
+  foreach(target IN LISTS ARGN)
+    add_dependencies(${target} markup-reader)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:markup-reader> $<TARGET_FILE_DIR:${target}>/
+      VERBATIM)
+  endforeach()
 endfunction()

@@ -1,285 +1,20 @@
 #include "foundation/HtmlSanitizer.h"
 
 #include "foundation/Logger.h"
+#include "foundation/SanitizerTask.h"
 #include "foundation/ThreadStop.h"
 #include "platform/system/Ascii.h"
-#include "platform/system/GumboTree.h"
-
-#include <gumbo.h>
-
-#include <optional>
-#include <vector>
+#include "platform/system/MarkupReader.h"
 
 namespace foundation {
 
 namespace {
 
-enum class Kind { Keep, Unwrap, Drop };
-
-Kind kindOf(const GumboElement& element, HtmlSanitizer::Context context) {
-    // Foreign content (SVG, MathML) has parsing rules of its own.
-    if (element.tag_namespace != GUMBO_NAMESPACE_HTML) return Kind::Drop;
-    if (context == HtmlSanitizer::Context::Options &&
-        (element.tag == GUMBO_TAG_OPTION || element.tag == GUMBO_TAG_OPTGROUP)) {
-        return Kind::Keep;
-    }
-    switch (element.tag) {
-        case GUMBO_TAG_A:
-        case GUMBO_TAG_ABBR:
-        case GUMBO_TAG_ACRONYM:
-        case GUMBO_TAG_ADDRESS:
-        case GUMBO_TAG_B:
-        case GUMBO_TAG_BDI:
-        case GUMBO_TAG_BDO:
-        case GUMBO_TAG_BIG:
-        case GUMBO_TAG_BLOCKQUOTE:
-        case GUMBO_TAG_BR:
-        case GUMBO_TAG_CAPTION:
-        case GUMBO_TAG_CENTER:
-        case GUMBO_TAG_CITE:
-        case GUMBO_TAG_CODE:
-        case GUMBO_TAG_COL:
-        case GUMBO_TAG_COLGROUP:
-        case GUMBO_TAG_DD:
-        case GUMBO_TAG_DEL:
-        case GUMBO_TAG_DFN:
-        case GUMBO_TAG_DIV:
-        case GUMBO_TAG_DL:
-        case GUMBO_TAG_DT:
-        case GUMBO_TAG_EM:
-        case GUMBO_TAG_FONT:
-        case GUMBO_TAG_H1:
-        case GUMBO_TAG_H2:
-        case GUMBO_TAG_H3:
-        case GUMBO_TAG_H4:
-        case GUMBO_TAG_H5:
-        case GUMBO_TAG_H6:
-        case GUMBO_TAG_HR:
-        case GUMBO_TAG_I:
-        case GUMBO_TAG_IMG:
-        case GUMBO_TAG_INS:
-        case GUMBO_TAG_KBD:
-        case GUMBO_TAG_LI:
-        case GUMBO_TAG_MARK:
-        case GUMBO_TAG_NOBR:
-        case GUMBO_TAG_OL:
-        case GUMBO_TAG_P:
-        case GUMBO_TAG_PRE:
-        case GUMBO_TAG_Q:
-        case GUMBO_TAG_S:
-        case GUMBO_TAG_SAMP:
-        case GUMBO_TAG_SMALL:
-        case GUMBO_TAG_SPAN:
-        case GUMBO_TAG_STRIKE:
-        case GUMBO_TAG_STRONG:
-        case GUMBO_TAG_SUB:
-        case GUMBO_TAG_SUP:
-        case GUMBO_TAG_TABLE:
-        case GUMBO_TAG_TBODY:
-        case GUMBO_TAG_TD:
-        case GUMBO_TAG_TFOOT:
-        case GUMBO_TAG_TH:
-        case GUMBO_TAG_THEAD:
-        case GUMBO_TAG_TR:
-        case GUMBO_TAG_TT:
-        case GUMBO_TAG_U:
-        case GUMBO_TAG_UL:
-        case GUMBO_TAG_VAR:
-        case GUMBO_TAG_WBR:
-            return Kind::Keep;
-        // Gone with everything inside: what runs, what loads another
-        // document or plug-in, what takes input, what the head holds, and
-        // what a browser reads as raw text.
-        case GUMBO_TAG_APPLET:
-        case GUMBO_TAG_AUDIO:
-        case GUMBO_TAG_BASE:
-        case GUMBO_TAG_BASEFONT:
-        case GUMBO_TAG_BGSOUND:
-        case GUMBO_TAG_BUTTON:
-        case GUMBO_TAG_CANVAS:
-        case GUMBO_TAG_DATALIST:
-        case GUMBO_TAG_EMBED:
-        case GUMBO_TAG_FRAME:
-        case GUMBO_TAG_FRAMESET:
-        case GUMBO_TAG_HEAD:
-        case GUMBO_TAG_IFRAME:
-        case GUMBO_TAG_INPUT:
-        case GUMBO_TAG_ISINDEX:
-        case GUMBO_TAG_KEYGEN:
-        case GUMBO_TAG_LINK:
-        case GUMBO_TAG_MATH:
-        case GUMBO_TAG_MENUITEM:
-        case GUMBO_TAG_META:
-        case GUMBO_TAG_NOEMBED:
-        case GUMBO_TAG_NOFRAMES:
-        case GUMBO_TAG_NOSCRIPT:
-        case GUMBO_TAG_OBJECT:
-        case GUMBO_TAG_OPTGROUP:
-        case GUMBO_TAG_OPTION:
-        case GUMBO_TAG_OUTPUT:
-        case GUMBO_TAG_PARAM:
-        case GUMBO_TAG_PLAINTEXT:
-        case GUMBO_TAG_SCRIPT:
-        case GUMBO_TAG_SELECT:
-        case GUMBO_TAG_SOURCE:
-        case GUMBO_TAG_STYLE:
-        case GUMBO_TAG_SVG:
-        case GUMBO_TAG_TEMPLATE:
-        case GUMBO_TAG_TEXTAREA:
-        case GUMBO_TAG_TITLE:
-        case GUMBO_TAG_TRACK:
-        case GUMBO_TAG_VIDEO:
-        case GUMBO_TAG_XMP:
-            return Kind::Drop;
-        // The rest (the form itself, html and body, unknown elements) gives
-        // way to what it holds.
-        default:
-            return Kind::Unwrap;
-    }
-}
-
-bool isVoid(GumboTag tag) {
-    return tag == GUMBO_TAG_BR || tag == GUMBO_TAG_HR || tag == GUMBO_TAG_IMG || tag == GUMBO_TAG_COL ||
-           tag == GUMBO_TAG_WBR;
-}
-
-enum class Value { No, Plain, Address };
-
-Value attributeKind(GumboTag tag, const GumboAttribute& attribute) {
-    if (attribute.attr_namespace != GUMBO_ATTR_NAMESPACE_NONE) return Value::No;
-    const std::string_view name(attribute.name);
-    if (tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) {
-        return name == "value" || name == "label" || name == "selected" || name == "disabled" ? Value::Plain
-                                                                                              : Value::No;
-    }
-    if (name == "href") return tag == GUMBO_TAG_A ? Value::Address : Value::No;
-    if (name == "src") return tag == GUMBO_TAG_IMG ? Value::Address : Value::No;
-    static constexpr std::string_view layout[] = {
-        "abbr",   "align",   "alt",  "bgcolor", "border", "cellpadding", "cellspacing", "char",  "charoff",
-        "class",  "clear",   "color", "cols",   "colspan", "dir",        "face",        "headers", "height",
-        "hspace", "lang",    "noshade", "nowrap", "rowspan", "rules",    "scope",       "size",  "span",
-        "start",  "summary", "title", "type",   "valign", "vspace",      "width"};
-    for (std::string_view allowed : layout) {
-        if (name == allowed) return Value::Plain;
-    }
-    return Value::No;
-}
-
-std::string lower(std::string_view text) { return sys::asciiLower(text); }
-
-// The element's name as the markup spelled it, where that is its name.
-std::string spelledName(const GumboElement& element, const GumboStringPiece& original) {
-    const std::string normal = gumbo_normalized_tagname(element.tag);
-    if (original.length > 1 && original.data != nullptr && original.data[0] == '<') {
-        GumboStringPiece piece = original;
-        gumbo_tag_from_original_text(&piece);
-        std::string spelled(piece.data, piece.length);
-        if (!normal.empty() && lower(spelled) == normal) return spelled;
-    }
-    if (!normal.empty()) return normal;
-    return std::string();
-}
-
-// Whether the markup closed the element by its own end tag (the parser
-// notes the end tag that closed it, which may be an ancestor's).
-bool hasOwnEndTag(const GumboElement& element) {
-    if (element.original_end_tag.length == 0 || element.original_end_tag.data == nullptr) return false;
-    GumboStringPiece piece = element.original_end_tag;
-    gumbo_tag_from_original_text(&piece);
-    return lower(std::string_view(piece.data, piece.length)) == gumbo_normalized_tagname(element.tag);
-}
-
-void appendText(std::string& out, std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '&') {
-            out += "&amp;";
-        } else if (c == '\f') {
-            out += '\r';
-        } else if (c == '<') {
-            out += "&lt;";
-        } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
-            out += "&nbsp;";
-            ++i;
-        } else {
-            out += c;
-        }
-        ++i;
-    }
-}
-
-bool isBareValueCharacter(char c) {
-    return sys::isAsciiAlnum(c) || std::string_view("#%+,./:;?@_~!-").find(c) != std::string_view::npos;
-}
-
-void appendAttribute(std::string& out, const GumboAttribute& attribute) {
-    const std::string_view value(attribute.value);
-    const std::string_view original(attribute.original_value.data, attribute.original_value.length);
-    const std::string name = lower(std::string_view(attribute.original_name.data, attribute.original_name.length)) ==
-                                     attribute.name
-                                 ? std::string(attribute.original_name.data, attribute.original_name.length)
-                                 : std::string(attribute.name);
-    out += ' ';
-    out += name;
-    if (original.empty()) return;  // a bare name
-    bool bare = !value.empty() && original == value;
-    for (char c : value) bare = bare && isBareValueCharacter(c);
-    if (bare) {
-        out += '=';
-        out += value;
-        return;
-    }
-    const bool plain = value.find_first_of("&\"'<>") == std::string_view::npos;
-    const char quote = plain && original.front() == '\'' ? '\'' : '"';
-    out += '=';
-    out += quote;
-    for (char c : value) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            // Not "&#39;": that one is folded into a quote for script strings.
-            case '\'': out += "&#x27;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\f': out += '\r'; break;
-            default: out += c; break;
-        }
-    }
-    out += quote;
-}
-
-GumboOptions optionsFor(HtmlSanitizer::Context context) {
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;
-    switch (context) {
-        case HtmlSanitizer::Context::TableRows: options.fragment_context = GUMBO_TAG_TBODY; break;
-        case HtmlSanitizer::Context::Options: options.fragment_context = GUMBO_TAG_SELECT; break;
-        default: options.fragment_context = GUMBO_TAG_DIV; break;
-    }
-    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
-    return options;
-}
-
-bool isLocalPicture(std::string_view address, std::string_view localPictures) {
-    if (localPictures.empty() || !address.starts_with(localPictures)) return false;
-    // Plain names of folders and of the file below it: nothing that leaves
-    // it or names another scheme.
-    std::string_view rest = address.substr(localPictures.size());
-    while (true) {
-        const size_t slash = rest.find('/');
-        const std::string_view name = rest.substr(0, slash);
-        if (name.empty() || name.front() == '.') return false;
-        for (char c : name) {
-            if (!sys::isAsciiAlnum(c) && c != '-' && c != '_' && c != '.') return false;
-        }
-        if (slash == std::string_view::npos) return true;
-        rest = rest.substr(slash + 1);
-    }
-}
-
 // Far above any value cut out of a real page (tens of kilobytes).
 constexpr size_t MAX_MARKUP_BYTES = 2 << 20;
+// The output of sound markup is about as long as the markup; a tree can
+// repeat a piece many times over, which this bounds.
+constexpr size_t ANSWER_PER_BYTE = 8;
 
 void refuse(size_t bytes, std::string_view source, const std::string& why) {
     std::string line = "Outside markup of " + std::to_string(bytes) + " bytes";
@@ -287,117 +22,26 @@ void refuse(size_t bytes, std::string_view source, const std::string& why) {
     Logger::warning(line + " refused: " + why);
 }
 
-// One pass: the tree of the markup written out with what is allowed; with
-// textOnly, only its text. Every element written is closed again, except
-// those that the first opening bytes (the suite's own markup) open and the
-// markup leaves open: the page around the piece closes those. Nothing when
-// the parse passes the budget: refusal says why.
-std::string writeAllowed(std::string_view markup, HtmlSanitizer::Context context, std::string_view localPictures,
-                         bool textOnly, size_t opening, const sys::MarkupBudget& budget, std::string& refusal) {
-    // Each pass is a place where a stop request ends the work.
+// The value as its reader writes it; empty, with a log line, when it is
+// longer than any value may be or its reader did not answer. A stop request
+// ends the reader and the caller's work.
+std::string read(HtmlSanitizer::Context context, std::string_view opening, std::string_view markup,
+                 std::string_view localPictures, std::string_view source) {
+    if (markup.size() > MAX_MARKUP_BYTES) {
+        refuse(markup.size(), source, "more than " + std::to_string(MAX_MARKUP_BYTES) + " bytes");
+        return std::string();
+    }
+    // Nothing to read: no reader is needed.
+    if (markup.empty()) return std::string();
     ThreadStop::checkpoint();
-    // The parser reads every line end as a line feed. A carriage return goes
-    // in as a form feed, blank space to the parser as it is, and comes out
-    // as a carriage return again: the text keeps the line ends it had.
-    std::string input(markup);
-    for (char& c : input) {
-        if (c == '\r') c = '\f';
-    }
-    const sys::GumboTree tree(std::move(input), optionsFor(context), budget);
-    refusal = tree.refusal();
-    const GumboOutput* output = tree.output();
-    if (output == nullptr) return std::string();
-    const std::string_view parsed = tree.markup();
-    std::string out;
-    out.reserve(markup.size());
-
-    // Walked without recursion. The last element at each depth lies on the
-    // spine; an element of the opening on the spine that the markup leaves
-    // open stays open.
-    const auto ofOpening = [&](const GumboElement& element) {
-        return element.original_tag.data != nullptr && element.original_tag.length > 0 &&
-               element.original_tag.data >= parsed.data() && element.original_tag.data < parsed.data() + opening;
-    };
-    struct Frame {
-        const GumboNode* node;
-        unsigned int next;
-        std::string endTag;
-        bool spine;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({output->root, 0, std::string(), opening > 0});
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        const GumboVector& children = frame.node->v.element.children;
-        if (frame.next >= children.length) {
-            out += frame.endTag;
-            stack.pop_back();
-            continue;
-        }
-        const bool spine = frame.spine && frame.next + 1 == children.length;
-        const GumboNode* child = static_cast<const GumboNode*>(children.data[frame.next++]);
-        switch (child->type) {
-            case GUMBO_NODE_TEXT:
-            case GUMBO_NODE_WHITESPACE:
-            case GUMBO_NODE_CDATA:
-                appendText(out, child->v.text.text);
-                break;
-            case GUMBO_NODE_ELEMENT: {
-                const GumboElement& element = child->v.element;
-                const Kind kind = kindOf(element, context);
-                if (kind == Kind::Drop) break;
-                // A table body or row that the parser adds comes back on its
-                // own.
-                const bool implied = (child->parse_flags & GUMBO_INSERTION_IMPLIED) != 0 &&
-                                     (element.tag == GUMBO_TAG_TBODY || element.tag == GUMBO_TAG_TR ||
-                                      element.tag == GUMBO_TAG_COLGROUP);
-                if (kind == Kind::Unwrap || textOnly) {
-                    stack.push_back({child, 0, std::string(), spine});
-                    break;
-                }
-                const std::string name = spelledName(element, element.original_tag);
-                if (implied) {
-                    // Its end tag, where the markup gave one, closes it again.
-                    std::string endTag;
-                    if (hasOwnEndTag(element)) endTag = "</" + name + ">";
-                    stack.push_back({child, 0, std::move(endTag), spine && opening > 0});
-                    break;
-                }
-                out += '<';
-                out += name;
-                for (unsigned int i = 0; i < element.attributes.length; ++i) {
-                    const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-                    const Value value = attributeKind(element.tag, *attribute);
-                    if (value == Value::No) continue;
-                    if (value == Value::Address && !HtmlSanitizer::isWebAddress(attribute->value) &&
-                        !(element.tag == GUMBO_TAG_IMG && isLocalPicture(attribute->value, localPictures))) {
-                        continue;
-                    }
-                    appendAttribute(out, *attribute);
-                }
-                out += '>';
-                if (isVoid(element.tag)) break;
-                std::string endTag;
-                if (!spine || !ofOpening(element) || hasOwnEndTag(element)) {
-                    std::string endName = spelledName(element, element.original_end_tag);
-                    if (lower(endName) != lower(name)) endName = name;
-                    endTag = "</" + endName + ">";
-                }
-                stack.push_back({child, 0, std::move(endTag), spine && ofOpening(element)});
-                break;
-            }
-            default:
-                // Comments, documents and templates.
-                break;
-        }
-    }
-    return out;
+    const sys::ReaderResult result =
+        sys::runMarkupReader(SanitizerTask::request(context, opening, markup, localPictures),
+                             sys::ReaderBudget::forLength(markup.size(), ANSWER_PER_BYTE), &ThreadStop::requested);
+    ThreadStop::checkpoint();
+    if (result.answer) return *result.answer;
+    refuse(markup.size(), source, result.refusal);
+    return std::string();
 }
-
-// Parsing and writing again until nothing changes: what the parser builds
-// from the written tree is most often that tree, but not always (an element
-// that a tree holds where markup cannot place it).
-constexpr int MAX_PASSES = 4;
 
 }  // namespace
 
@@ -410,62 +54,18 @@ bool HtmlSanitizer::isWebAddress(std::string_view address) {
     }
     size_t start = 0;
     while (start < cleaned.size() && static_cast<unsigned char>(cleaned[start]) <= 0x20) ++start;
-    const std::string head = lower(std::string_view(cleaned).substr(start, 8));
+    const std::string head = sys::asciiLower(std::string_view(cleaned).substr(start, 8));
     return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
 }
 
-namespace {
-
-// The markup settled: written again until nothing changes, all within one
-// budget; nothing when a parse passes it, with a log line. The first
-// opening bytes are the suite's own (see writeAllowed).
-std::optional<std::string> settle(std::string_view markup, HtmlSanitizer::Context context,
-                                  std::string_view localPictures, size_t opening, const sys::MarkupBudget& budget,
-                                  std::string_view source) {
-    std::string refusal;
-    const auto pass = [&](std::string_view in, bool textOnly) {
-        return writeAllowed(in, context, localPictures, textOnly, opening, budget, refusal);
-    };
-    std::string out = pass(markup, false);
-    for (int again = 1; refusal.empty() && again < MAX_PASSES; ++again) {
-        std::string next = pass(out, false);
-        if (refusal.empty() && next == out) return out;
-        out = std::move(next);
-    }
-    // Markup that never settles keeps its text alone.
-    if (refusal.empty()) out = pass(out, true);
-    if (refusal.empty()) return out;
-    refuse(markup.size() - opening, source, refusal);
-    return std::nullopt;
-}
-
-// The budget of a value, or none when it is longer than any value may be.
-std::optional<sys::MarkupBudget> budgetFor(std::string_view markup, std::string_view source) {
-    if (markup.size() <= MAX_MARKUP_BYTES) return sys::MarkupBudget::forLength(markup.size());
-    refuse(markup.size(), source, "more than " + std::to_string(MAX_MARKUP_BYTES) + " bytes");
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::string HtmlSanitizer::sanitize(std::string_view markup, Context context, std::string_view localPictures,
                                     std::string_view source) {
-    const auto budget = budgetFor(markup, source);
-    if (!budget) return std::string();
-    return settle(markup, context, localPictures, 0, *budget, source).value_or(std::string());
+    return read(context, {}, markup, localPictures, source);
 }
 
 std::string HtmlSanitizer::sanitizeAfter(std::string_view opening, std::string_view markup,
                                          std::string_view localPictures, std::string_view source) {
-    const auto budget = budgetFor(markup, source);
-    if (!budget) return std::string();
-    const auto whole = settle(std::string(opening) + std::string(markup), Context::Block, localPictures,
-                              opening.size(), *budget, source);
-    if (!whole) return std::string();
-    if (whole->starts_with(opening)) return whole->substr(opening.size());
-    // Markup that moved in front of the opening (text that a table puts
-    // before itself) does not fit there: it stands as flow content.
-    return settle(markup, Context::Block, localPictures, 0, *budget, source).value_or(std::string());
+    return read(Context::Block, opening, markup, localPictures, source);
 }
 
 }  // namespace foundation

@@ -11,9 +11,11 @@
 // The output keeps the spelling of what it keeps (tag names, unquoted
 // attribute values, "&nbsp;"), so that sound markup comes out as it went in
 // where the parser saw no fault. Every element the output opens it closes
-// again, so that nothing after it in a page falls inside. A value longer
-// than any value, or whose parse passes its budget of time and memory, is
-// refused whole with a log line that names its source (a retriever, a
+// again, so that nothing after it in a page falls inside. The work is done
+// by a reader process of its own (platform/system/MarkupReader.h): a value
+// longer than any value, or whose reader fails for whatever reason (a
+// crash, processor time, memory, an answer many times the value's length),
+// is refused whole with a log line that names its source (a retriever, a
 // program); the result is then empty. Attribute values never hold a raw quote
 // ("'" is written "&#x27;"), so that the output stays whole after its
 // quotes are folded for a script string. Sanitising the output again

@@ -28,7 +28,7 @@ mkdir -p "$to"
 # into a build: a program works in the folder of its own file, and TO keeps
 # working when the build is gone. A program running from TO keeps its file
 # (cp -f makes a new one when the old cannot be written).
-for program in Lanternbay LanternbayLauncher Vantrell BRTWRL Navigator automation-browser Tiraleaf.so; do
+for program in Lanternbay LanternbayLauncher Vantrell BRTWRL Navigator automation-browser markup-reader Tiraleaf.so; do
   if [ -e "$from/$program" ]; then
     cp -L -f "$from/$program" "$to/$program"
   fi

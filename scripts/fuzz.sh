@@ -36,8 +36,10 @@ if [ $do_build -eq 1 ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   all=$(cd "$root/tests/fuzz" && ls ./*Fuzz.cpp | sed 's|^\./\(.*\)Fuzz\.cpp$|fuzz_\1|')
   # shellcheck disable=SC2086
-  cmake --build "$build" -j "$(nproc)" --target ${all}
+  cmake --build "$build" -j "$(nproc)" --target ${all} markup-reader
 fi
+# Targets whose code sanitises outside markup start the reader.
+export RL_MARKUP_READER="$build/foundation/tools/markup-reader"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

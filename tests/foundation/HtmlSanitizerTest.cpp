@@ -65,8 +65,9 @@ const Case CASES[] = {
      "<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>",
      ""},
     {"svg breaking out", Context::Block, "<svg></p><style><a id=\"</style><img src=1 onerror=alert(1)>\">", ""},
-    // The parser aborts on a CDATA section in MathML in a table.
-    {"cdata in a table", Context::Block, "<table><math><mi><![CDATA[x]]>y", "<table></table>"},
+    // A CDATA section is read as written.
+    {"cdata in a title", Context::Block, "<span title=\"<![CDATA[x]]>\">s</span>",
+     "<span title=\"&lt;![CDATA[x]]&gt;\">s</span>"},
     // Broken markup and the places where parsers differ. What the markup
     // leaves open closes within it: a page it is put into holds it whole.
     {"unclosed and misnested", Context::Block, "<b><i>x</b>y</i><table><tr><td>z<td>w",
@@ -158,9 +159,33 @@ TEST(HtmlSanitizer, MarkupOverItsParsingBudgetIsRefusedWhole) {
     for (auto& parse : parses) parse.join();
     for (size_t f = 0; f < std::size(families); ++f) {
         EXPECT_TRUE(outs[f].empty()) << families[f].source << " kept " << outs[f].size() << " bytes";
-        EXPECT_EQ(log.count(std::string(" bytes from ") + families[f].source + " refused: its parse passed "), 1u)
+        EXPECT_EQ(log.count(std::string(" bytes from ") + families[f].source + " refused: its "), 1u)
             << families[f].source;
     }
+}
+
+// Markup on which the parser fails an assertion, or whose tree repeats a
+// piece many times over, is refused whole; the program goes on.
+TEST(HtmlSanitizer, MarkupThatEndsOrSwellsItsReaderIsRefusedWhole) {
+    rltest::LogCapture log;
+    EXPECT_EQ(HtmlSanitizer::sanitize("<table><math><select><mi><select><td>", Context::Block, {}, "math"), "");
+    EXPECT_EQ(HtmlSanitizer::sanitize("<table><svg><select><desc><select><tbody>", Context::Block, {}, "svg"), "");
+    EXPECT_EQ(HtmlSanitizer::sanitize("<tr><td><table><math><select><mi><select><tr>", Context::TableRows, {}, "rows"),
+              "");
+    EXPECT_EQ(HtmlSanitizer::sanitizeAfter("<table><tr><td>", "<svg><select><desc><select><tbody>", {}, "after"), "");
+    for (const char* source : {"math", "svg", "rows", "after"}) {
+        EXPECT_EQ(log.count(std::string(" from ") + source + " refused: its reader ended on signal 6"), 1u) << source;
+    }
+    // Each of 98 paragraphs opens the bold again, quotes and all.
+    const std::string swelling = "<p><b title='" + std::string(50000, '"') + "'></p>" + [] {
+        std::string paragraphs;
+        for (int i = 0; i < 98; ++i) paragraphs += "<p>x</p>";
+        return paragraphs;
+    }();
+    const std::string out = HtmlSanitizer::sanitize(swelling, Context::Block, {}, "swelling");
+    EXPECT_LE(out.size(), 8u << 20);
+    EXPECT_EQ(log.count("from swelling refused: its answer passed "), out.empty() ? 1u : 0u);
+    EXPECT_EQ(HtmlSanitizer::sanitize("<b>still</b>"), "<b>still</b>");
 }
 
 // Ordinary markup is read whole, however many elements follow one another.
@@ -174,6 +199,12 @@ TEST(HtmlSanitizer, LongOrdinaryMarkupComesOutWhole) {
     std::string expected;
     for (int i = 0; i < 400; ++i) expected += "<span>s</span>";
     EXPECT_EQ(out, expected + std::string(300, 'f') + "end");
+    // Dense markup, a megabyte of it, and its text after.
+    std::string dense;
+    for (int i = 0; i < 250000; ++i) dense += "<p>a";
+    const std::string denseOut = HtmlSanitizer::sanitize(dense + "forecast");
+    EXPECT_EQ(denseOut.size(), 250000u * 8 + 8);
+    EXPECT_TRUE(denseOut.ends_with("<p>aforecast</p>"));
     EXPECT_EQ(log.text(), "");
 }
 

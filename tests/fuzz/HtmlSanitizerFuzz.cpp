@@ -1,20 +1,22 @@
-// Outside markup over the sanitiser: whatever goes in, what comes out holds
-// nothing that runs, loads another document or takes input, however a
-// browser parses it (as a page or in the place it was meant for), leaves
-// nothing open that markup after it would fall into, and sanitising it
-// again changes nothing.
+// Outside markup over the sanitiser's reader, in-process: whatever goes in,
+// what comes out holds nothing that runs, loads another document or takes
+// input, however a browser parses it (as a page or in the place it was meant
+// for), leaves nothing open that markup after it would fall into, and
+// sanitising it again changes nothing.
 
 #include <gumbo.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "foundation/HtmlSanitizer.h"
+#include "foundation/SanitizerTask.h"
 #include "platform/system/Ascii.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using foundation::HtmlSanitizer;
+namespace SanitizerTask = foundation::SanitizerTask;
 
 namespace {
 
@@ -117,8 +119,9 @@ void checkTree(const std::string& markup, GumboTag context, const std::string& i
 }
 
 // Markup put after the output stands outside everything the output opened.
+// It is marked by an id, which the output never holds.
 void checkClosed(const std::string& out, bool rows, const std::string& input) {
-    const std::string after = rows ? "<tr title=rl-after></tr>" : "<span title=rl-after></span>";
+    const std::string after = rows ? "<tr id=rl-after></tr>" : "<span id=rl-after></span>";
     const std::string markup = out + after;
     GumboOutput* output = parseIn(markup, rows ? GUMBO_TAG_TBODY : GUMBO_TAG_DIV);
     bool found = false;
@@ -127,8 +130,8 @@ void checkClosed(const std::string& out, bool rows, const std::string& input) {
         const GumboNode* node = nodes.back();
         nodes.pop_back();
         const GumboElement& element = node->v.element;
-        const GumboAttribute* title = gumbo_get_attribute(&element.attributes, "title");
-        if (title != nullptr && std::string_view(title->value) == "rl-after" && node->parent != nullptr) {
+        const GumboAttribute* id = gumbo_get_attribute(&element.attributes, "id");
+        if (id != nullptr && std::string_view(id->value) == "rl-after" && node->parent != nullptr) {
             found = true;
             if (node->parent != output->root) {
                 rlfuzz::fail("left open before " + after + " in " + rlfuzz::printable(out) + " from " +
@@ -144,6 +147,14 @@ void checkClosed(const std::string& out, bool rows, const std::string& input) {
     gumbo_destroy_output(&kGumboDefaultOptions, output);
 }
 
+// As the reader answers, with a bound far above what the fuzzer's inputs
+// make; nothing when the answer would pass it.
+std::optional<std::string> sanitize(const std::string& markup, HtmlSanitizer::Context context) {
+    sys::ReaderOutcome outcome = SanitizerTask::run(SanitizerTask::request(context, {}, markup, {}), 64u << 20);
+    if (outcome.tooLong) return std::nullopt;
+    return std::move(outcome.answer);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -152,13 +163,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in.flag() ? HtmlSanitizer::Context::TableRows : HtmlSanitizer::Context::Block;
     const std::string markup = in.rest();
 
-    const std::string out = HtmlSanitizer::sanitize(markup, context);
+    const std::optional<std::string> answer = sanitize(markup, context);
+    if (!answer) return 0;
+    const std::string& out = *answer;
     // As a page of its own, where it is meant to go, and in a table.
     checkTree(out, GUMBO_TAG_LAST, markup);
     checkTree(out, context == HtmlSanitizer::Context::TableRows ? GUMBO_TAG_TBODY : GUMBO_TAG_DIV, markup);
     checkTree(out, GUMBO_TAG_TD, markup);
     checkClosed(out, context == HtmlSanitizer::Context::TableRows, markup);
-    rlfuzz::check(HtmlSanitizer::sanitize(out, context) == out,
+    rlfuzz::check(sanitize(out, context) == out,
                   "sanitising changed its own output " + rlfuzz::printable(out) + " from " + rlfuzz::printable(markup));
     return 0;
 }

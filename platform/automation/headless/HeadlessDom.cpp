@@ -1,9 +1,7 @@
 #include "platform/automation/headless/HeadlessDom.h"
 #include "platform/automation/Names.h"
 #include "platform/system/Ascii.h"
-#include "platform/system/GumboTree.h"
-
-#include <gumbo.h>
+#include "platform/system/MarkupDocument.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,69 +13,43 @@ namespace {
 // What a page read may hold.
 constexpr size_t MAX_PAGE_BYTES = 16 << 20;
 
-std::string tagName(const GumboElement& element) {
-    if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
-    GumboStringPiece piece = element.original_tag;
-    gumbo_tag_from_original_text(&piece);
-    return lowerCase(std::string(piece.data ? piece.data : "", piece.length));
-}
-
 // Far deeper than any page nests; the walks of the tree below recurse, so
 // nothing below this depth is kept.
 constexpr size_t MAX_TREE_DEPTH = 1024;
 
-std::unique_ptr<Node> copyNode(const GumboNode& source) {
-    auto node = std::make_unique<Node>();
-    switch (source.type) {
-        case GUMBO_NODE_ELEMENT:
-        case GUMBO_NODE_TEMPLATE: {
-            const GumboElement& element = source.v.element;
-            node->kind = Node::Kind::Element;
-            node->tag = tagName(element);
-            for (unsigned i = 0; i < element.attributes.length; ++i) {
-                auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-                node->attributes.emplace_back(lowerCase(attribute->name), attribute->value);
-            }
-            if (node->tag == "input") {
-                std::string type = lowerCase(node->attributeOr("type"));
-                node->checked = (type == "checkbox" || type == "radio") && node->attribute("checked") != nullptr;
-            }
-            break;
+// The reader's flat list of nodes as a tree below root.
+void build(std::vector<sys::MarkupNode>& nodes, Node& root) {
+    std::vector<Node*> open{&root};
+    for (sys::MarkupNode& source : nodes) {
+        if (source.depth > MAX_TREE_DEPTH) continue;
+        // The reader's list never skips a level; the deepest kept is the
+        // parent of anything below the cut.
+        open.resize(std::min<size_t>(source.depth, open.size()));
+        auto node = std::make_unique<Node>();
+        switch (source.kind) {
+            case sys::MarkupNode::Kind::Element:
+                node->kind = Node::Kind::Element;
+                node->tag = std::move(source.name);
+                node->attributes = std::move(source.attributes);
+                if (node->tag == "input") {
+                    std::string type = lowerCase(node->attributeOr("type"));
+                    node->checked = (type == "checkbox" || type == "radio") && node->attribute("checked") != nullptr;
+                }
+                break;
+            case sys::MarkupNode::Kind::Comment:
+                node->kind = Node::Kind::Comment;
+                node->text = std::move(source.text);
+                break;
+            case sys::MarkupNode::Kind::Text:
+                node->kind = Node::Kind::Text;
+                node->text = std::move(source.text);
+                break;
         }
-        case GUMBO_NODE_COMMENT:
-            node->kind = Node::Kind::Comment;
-            node->text = source.v.text.text;
-            break;
-        default:
-            node->kind = Node::Kind::Text;
-            node->text = source.v.text.text;
-            break;
-    }
-    return node;
-}
-
-// The parser's nodes below from, copied under to without recursion.
-void copyChildren(const GumboVector& from, Node& to) {
-    struct Pending {
-        const GumboVector* children;
-        Node* into;
-        size_t depth;
-    };
-    std::vector<Pending> pending{{&from, &to, 1}};
-    while (!pending.empty()) {
-        const Pending level = pending.back();
-        pending.pop_back();
-        for (unsigned i = 0; i < level.children->length; ++i) {
-            const auto& source = *static_cast<const GumboNode*>(level.children->data[i]);
-            auto child = copyNode(source);
-            child->parent = level.into;
-            Node* copied = child.get();
-            level.into->children.push_back(std::move(child));
-            const bool element = source.type == GUMBO_NODE_ELEMENT || source.type == GUMBO_NODE_TEMPLATE;
-            if (element && level.depth < MAX_TREE_DEPTH) {
-                pending.push_back({&source.v.element.children, copied, level.depth + 1});
-            }
-        }
+        Node* parent = open.back();
+        node->parent = parent;
+        Node* added = node.get();
+        parent->children.push_back(std::move(node));
+        if (added->kind == Node::Kind::Element) open.push_back(added);
     }
 }
 
@@ -273,17 +245,17 @@ std::shared_ptr<Document> parseDocument(const std::string& html, const std::stri
     document->root = std::make_unique<Node>();
     document->root->kind = Node::Kind::Document;
     // A page longer than any read may hold is none, and so is one whose
-    // parse passes its budget.
+    // reader did not answer.
     if (html.size() > MAX_PAGE_BYTES) {
         std::fprintf(stderr, "Page of %zu bytes refused: more than %zu\n", html.size(), MAX_PAGE_BYTES);
         return document;
     }
-    const sys::GumboTree tree(html, kGumboDefaultOptions, sys::MarkupBudget::forLength(html.size()));
-    if (tree.output() == nullptr) {
-        std::fprintf(stderr, "Page of %zu bytes refused: %s\n", html.size(), tree.refusal().c_str());
+    sys::DocumentReading reading = sys::readDocument(html);
+    if (!reading.nodes) {
+        std::fprintf(stderr, "Page of %zu bytes refused: %s\n", html.size(), reading.refusal.c_str());
         return document;
     }
-    copyChildren(tree.output()->document->v.document.children, *document->root);
+    build(*reading.nodes, *document->root);
     return document;
 }
 

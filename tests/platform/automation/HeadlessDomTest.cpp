@@ -65,8 +65,8 @@ TEST(HeadlessDom, AFormSendsItsSuccessfulControlsAndTheButtonPressed) {
 
 // A page nested far deeper than any real one neither hangs nor crashes its
 // reading: the tree is kept to a depth no page reaches, and a page whose
-// parse passes its budget is none (here the stack, on which the parser
-// recurses as it drops a deep body for a frameset).
+// reader fails is none (here on the stack, on which the parser recurses as
+// it drops a deep body for a frameset).
 TEST(HeadlessDom, APageNestedBeyondAnyRealOneIsBoundedNotCrashed) {
     std::string html = "<html><body><form id=f><input name=user>";
     for (int i = 0; i < 20000; ++i) html += "<table><tr><td>";
@@ -82,6 +82,13 @@ TEST(HeadlessDom, APageNestedBeyondAnyRealOneIsBoundedNotCrashed) {
     for (int i = 0; i < 300000; ++i) html += "<span>";
     doc = parseDocument(html + "<frameset>", "https://h.com/");
     EXPECT_EQ(doc->documentElement(), nullptr);
+
+    // Markup on which the parser fails an assertion ends its reader only.
+    doc = parseDocument("<table><math><select><mi><select><td>", "https://h.com/");
+    EXPECT_EQ(doc->documentElement(), nullptr);
+    doc = parseDocument("<p><![CDATA[x]]>", "https://h.com/");
+    ASSERT_NE(doc->body(), nullptr);
+    EXPECT_EQ(innerMarkup(*doc->body()), "<P><!--[CDATA[x]]--></P>");
 }
 
 }  // namespace
