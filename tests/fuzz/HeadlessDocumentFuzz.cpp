@@ -1,6 +1,7 @@
-// The in-memory browser's document parser on any page: the tree it builds
-// holds together (parents, frames), its markup and text can be taken, and
-// every form's data and every link's address can be worked out.
+// The in-memory browser's document on any page, read by the reader's code
+// in-process: the tree it builds holds together (parents, frames), its
+// markup and text can be taken, and every form's data and every link's
+// address can be worked out.
 
 #include <string>
 #include <vector>
@@ -29,7 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string html = in.rest();
     const std::string base = "http://www.example.com/a/b.html?q=1";
 
-    std::shared_ptr<dom::Document> document = dom::parseDocument(html, base);
+    // The reader's own work, in-process: the nodes it answers come back
+    // whole, and any answer, however malformed, is read or refused.
+    (void)sys::unflattenDocument(html);
+    const sys::ReaderOutcome flat = sys::flattenDocument(html, 64u << 20);
+    if (flat.tooLong) return 0;
+    auto nodes = sys::unflattenDocument(flat.answer);
+    rlfuzz::check(nodes.has_value(), "a reader's answer it cannot read back");
+    std::shared_ptr<dom::Document> document = dom::documentFromNodes(std::move(*nodes), base);
     rlfuzz::check(document && document->root, "no document");
     checkTree(*document->root, 0);
     (void)dom::innerMarkup(*document->root);

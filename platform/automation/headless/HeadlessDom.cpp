@@ -240,22 +240,26 @@ Node* Document::body() const {
 }
 
 std::shared_ptr<Document> parseDocument(const std::string& html, const std::string& url) {
-    auto document = std::make_shared<Document>();
-    document->url = url;
-    document->root = std::make_unique<Node>();
-    document->root->kind = Node::Kind::Document;
     // A page longer than any read may hold is none, and so is one whose
     // reader did not answer.
     if (html.size() > MAX_PAGE_BYTES) {
         std::fprintf(stderr, "Page of %zu bytes refused: more than %zu\n", html.size(), MAX_PAGE_BYTES);
-        return document;
+        return documentFromNodes({}, url);
     }
     sys::DocumentReading reading = sys::readDocument(html);
     if (!reading.nodes) {
         std::fprintf(stderr, "Page of %zu bytes refused: %s\n", html.size(), reading.refusal.c_str());
-        return document;
+        return documentFromNodes({}, url);
     }
-    build(*reading.nodes, *document->root);
+    return documentFromNodes(std::move(*reading.nodes), url);
+}
+
+std::shared_ptr<Document> documentFromNodes(std::vector<sys::MarkupNode> nodes, const std::string& url) {
+    auto document = std::make_shared<Document>();
+    document->url = url;
+    document->root = std::make_unique<Node>();
+    document->root->kind = Node::Kind::Document;
+    build(nodes, *document->root);
     return document;
 }
 

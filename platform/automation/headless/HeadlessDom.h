@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/MarkupDocument.h"
+
 namespace automation::headless {
 
 struct Document;
@@ -60,7 +62,12 @@ private:
     std::vector<Node*> elementsNamed(const char* a, const char* b) const;
 };
 
+// The page read by a markup reader of its own; an empty document, with a
+// line on standard error, when the page is refused.
 std::shared_ptr<Document> parseDocument(const std::string& html, const std::string& url);
+// The document of a reader's nodes (in document order, as its answer lists
+// them).
+std::shared_ptr<Document> documentFromNodes(std::vector<sys::MarkupNode> nodes, const std::string& url);
 
 // The markup of a node's children: tag names in upper case, attributes in
 // source order with values bare when they are plain words (letters,
