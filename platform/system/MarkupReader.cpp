@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +142,8 @@ struct Running {
     pid_t pid = -1;
     Fd input;
     Fd output;
+    // Readable once the reader has ended; none on a kernel without it.
+    Fd ended;
 };
 
 // Starts the reader with its budget as arguments and the two pipes as its
@@ -200,6 +203,7 @@ int start(const std::string& program, const ReaderBudget& budget, Running& runni
     *in[1].pair() = -1;
     *running.output.pair() = outFds[0];
     *out[0].pair() = -1;
+    *running.ended.pair() = static_cast<int>(::syscall(SYS_pidfd_open, running.pid, 0));
     ::fcntl(running.input.get(), F_SETFL, O_NONBLOCK);
     ::fcntl(running.output.get(), F_SETFL, O_NONBLOCK);
     return 0;
@@ -322,6 +326,9 @@ ReaderResult runMarkupReader(const std::vector<std::string>& request, const Read
             if (done == reader.pid || (done < 0 && errno != EINTR)) {
                 ended = true;
                 if (done < 0) status = -1;
+            } else if (reader.ended.get() >= 0) {
+                pollfd end{reader.ended.get(), POLLIN, 0};
+                ::poll(&end, 1, wait);
             } else {
                 ::poll(nullptr, 0, std::min(wait, 1));
             }
@@ -423,6 +430,11 @@ bool installFilter() {
               allow(filter, "tgkill", {SCMP_A0(SCMP_CMP_EQ, pid)}) && allow(filter, "futex") &&
               allow(filter, "clock_gettime") && allow(filter, "nanosleep") && allow(filter, "clock_nanosleep") &&
               allow(filter, "sched_yield") && allow(filter, "exit") && allow(filter, "exit_group");
+#ifdef RL_SANITIZED
+    // The sanitizer's runtime looks at the signal stack before every call
+    // that does not return (_exit among them).
+    ok = ok && allow(filter, "sigaltstack");
+#endif
     ok = ok && ::seccomp_load(filter) == 0;
     ::seccomp_release(filter);
     return ok;
