@@ -9,11 +9,15 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPaintEngine>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -22,6 +26,9 @@
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tk::qt {
 
@@ -86,6 +93,45 @@ QString saveFolder() {
     return folder;
 }
 
+// The paper a printer takes unless told otherwise (the default printer's
+// for a PDF file); with no printer at all, the one usual where the user is.
+QPageSize paperOf(const QString& printerName) {
+    const QPrinterInfo info =
+        printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
+    if (!info.isNull() && info.defaultPageSize().isValid()) return info.defaultPageSize();
+    return QPageSize(QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                                         : QPageSize::A4);
+}
+
+// The suite's page settings on the paper the printer would print on, so
+// that a preview breaks its sheets where the printer will.
+QPageLayout layoutFor(const QString& printerName) {
+    QtRuntime& runtime = QtRuntime::instance();
+    QPageLayout layout = runtime.pageLayout();
+    if (!runtime.paperChosen()) layout.setPageSize(paperOf(printerName));
+    return layout;
+}
+
+// Dots an inch for sheets shown on screen: twice the screen's, so that
+// they stay sharp when zoomed. What is printed is drawn again at the
+// printer's own resolution.
+int previewResolution(const QWidget* widget, const QPrinter& sheet) {
+    const QScreen* screen = widget->screen();
+    const double dots = screen != nullptr ? screen->logicalDotsPerInch() * screen->devicePixelRatio() : 96.0;
+    return std::min(sheet.resolution(), int(std::lround(2 * dots)));
+}
+
+// Says why something did not come out, after the current event, in a box
+// that blocks nothing (printing goes on behind it).
+void sayNotPrinted(QWidget* parent, const QString& text) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [parent = QPointer<QWidget>(parent), text] {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Print"), text, QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    });
+}
+
 QString unusedPath(const QString& folder, const QString& base, const QString& suffix) {
     QString path = QDir(folder).filePath(base + QLatin1Char('.') + suffix);
     for (int n = 1; QFileInfo::exists(path); ++n) {
@@ -140,10 +186,11 @@ QtBrowserPeer::QtBrowserPeer(BrowserSite& site, DisplaySite* display, QWidget* p
                          if (m_bridge->released() || status == QWebEnginePage::NormalTerminationStatus) return;
                          if (m_crashReloads++ < MAX_CRASH_RELOADS) m_bridge->later([this] { m_page->triggerAction(QWebEnginePage::Reload); });
                      });
-    QObject::connect(m_view, &QWebEngineView::printFinished, m_bridge, [this](bool) {
-        if (m_bridge->released()) return;
-        delete m_printing;
-        m_printing = nullptr;
+    QObject::connect(m_view, &QWebEngineView::printFinished, m_bridge, [this](bool ok) {
+        if (!m_bridge->released()) printEnded(true, ok);
+    });
+    QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, m_bridge, [this](const QString&, bool ok) {
+        if (!m_bridge->released()) printEnded(false, ok);
     });
     if (m_view != m_widget) {
         m_widget->setFocusProxy(m_view);
@@ -162,12 +209,31 @@ QtBrowserPeer::~QtBrowserPeer() {
         m_page->detach();
         m_page->triggerAction(QWebEnginePage::Stop);
     }
-    // A print job still running keeps its printer until the view, which
-    // ends the job, is gone.
-    if (m_printing != nullptr && m_view != nullptr) {
-        QObject::connect(m_view, &QObject::destroyed, [printer = m_printing] { delete printer; });
-        m_printing = nullptr;
+    // Jobs still waiting for their turn are not printed: the user hears
+    // of it, and a preview waiting for its sheets stops waiting.
+    std::deque<PrintJob> waiting;
+    waiting.swap(m_printQueue);
+    for (PrintJob& job : waiting) {
+        if (job.ended) job.ended(false);
+        if (!job.failure.isEmpty()) {
+            sayNotPrinted(nullptr, job.failure + QStringLiteral(" Its window was closed first."));
+        }
     }
+    // The job still running keeps its printer until the view, which ends
+    // the job, is gone.
+    if (m_printing && m_printing->onView && m_view != nullptr) {
+        auto* running = new PrintJob(std::move(*m_printing));
+        QObject::connect(m_view, &QObject::destroyed, [running] { delete running; });
+    }
+    // The engine answers a PDF file's page when the file is written, and a
+    // page deleted before that takes the process down: the page stays, out
+    // of its view, until then (or until the profile closes).
+    if (m_printing && !m_printing->onView && m_page) {
+        QtWebPage* page = m_page;
+        page->setParent(QCoreApplication::instance());
+        QObject::connect(page, &QWebEnginePage::pdfPrintingFinished, page, &QObject::deleteLater);
+    }
+    m_printing.reset();
 }
 
 std::string QtBrowserPeer::locationOf(const QUrl& url) { return us(url.toString(QUrl::FullyEncoded)); }
@@ -355,8 +421,7 @@ bool QtBrowserPeer::saveAs(bool prompt) {
     }
     QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("pdf")) {
-        const QPageLayout layout = QtRuntime::instance().pageLayout();
-        fitToPaper(layout, [this, path, layout] { m_page->printToPdf(path, layout); });
+        queuePrint(pdfJob(path, layoutFor(QString()), QPageRanges()));
     } else if (suffix == QLatin1String("mhtml") || suffix == QLatin1String("mht")) {
         m_page->save(path, QWebEngineDownloadRequest::MimeHtmlSaveFormat);
     } else {
@@ -365,32 +430,85 @@ bool QtBrowserPeer::saveAs(bool prompt) {
     return true;
 }
 
+QString QtBrowserPeer::documentName() const {
+    const QString title = m_page->title().simplified();
+    if (title.isEmpty() || title.startsWith(QLatin1String("about:")) || title.startsWith(QLatin1String("data:"))) {
+        return suggestedFileName();
+    }
+    return title;
+}
+
 bool QtBrowserPeer::print(bool prompt) {
-    if (m_printing != nullptr) return true;  // one job at a time
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setPageLayout(QtRuntime::instance().pageLayout());
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageLayout(layoutFor(printer->printerName()));
+    printer->setDocName(documentName());
     if (prompt) {
         ModalDialog<QPrintDialog> dialog(new QPrintDialog(printer.get(), m_widget->window()));
         QPointer<PeerBridge> alive = m_bridge;
         if (dialog.exec(m_display) != QDialog::Accepted) return true;
-        if (!alive || alive->released() || m_printing != nullptr) return true;
+        if (!alive || alive->released() || !m_page) return true;
     } else if (QPrinterInfo::defaultPrinter().isNull()) {
         // Nowhere to print without asking.
         return false;
     }
+    queuePrint(printJob(std::move(printer)));
+    return true;
+}
+
+QtBrowserPeer::PrintJob QtBrowserPeer::pdfJob(const QString& path, QPageLayout layout, const QPageRanges& ranges) {
+    // Within the margins: a sheet drawn whole before keeps its margins here.
+    layout.setMode(QPageLayout::StandardMode);
+    PrintJob job;
+    job.layout = layout;
+    job.onView = false;
+    job.start = [this, path, layout, ranges] {
+        m_page->printToPdf(path, layout, ranges);
+        return true;
+    };
+    job.failure = QStringLiteral("The page could not be written to %1.").arg(QDir::toNativeSeparators(path));
+    return job;
+}
+
+QtBrowserPeer::PrintJob QtBrowserPeer::printJob(std::shared_ptr<QPrinter> printer) {
     if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
         // A file gets the engine's own PDF, text and all, not pictures of
         // its pages.
-        fitToPaper(printer->pageLayout(),
-                   [this, path = printer->outputFileName(), layout = printer->pageLayout(),
-                    ranges = printer->pageRanges()] { m_page->printToPdf(path, layout, ranges); });
-        return true;
+        return pdfJob(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
     }
+    PrintJob job;
+    job.layout = printer->pageLayout();
+    job.failure = QStringLiteral("The page could not be printed on %1.").arg(printer->printerName());
     // The engine's pages go inside the margins of the printer's sheets.
-    const QPageLayout layout = printer->pageLayout();
-    m_printing = new PrintArea(std::move(printer));
-    fitToPaper(layout, [this] { m_view->print(m_printing); });
-    return true;
+    auto area = std::make_shared<PrintArea>(std::move(printer));
+    job.start = [this, area] {
+        m_view->print(area.get());
+        return true;
+    };
+    return job;
+}
+
+void QtBrowserPeer::queuePrint(PrintJob job) {
+    m_printQueue.push_back(std::move(job));
+    startNextPrint();
+}
+
+void QtBrowserPeer::startNextPrint() {
+    if (m_printing || m_printQueue.empty() || m_bridge->released()) return;
+    m_printing = std::move(m_printQueue.front());
+    m_printQueue.pop_front();
+    fitToPaper(m_printing->layout, [this] {
+        if (m_printing && !m_printing->start()) printEnded(m_printing->onView, true);
+    });
+}
+
+void QtBrowserPeer::printEnded(bool onView, bool ok) {
+    // The engine answers for the job it was given, the running one.
+    if (!m_printing || m_printing->onView != onView) return;
+    PrintJob job = std::move(*m_printing);
+    m_printing.reset();
+    startNextPrint();
+    if (job.ended) job.ended(ok);
+    if (!ok && !job.failure.isEmpty()) sayNotPrinted(m_widget ? m_widget->window() : nullptr, job.failure);
 }
 
 void QtBrowserPeer::fitToPaper(QPageLayout layout, std::function<void()> then) {
@@ -407,51 +525,86 @@ void QtBrowserPeer::fitToPaper(QPageLayout layout, std::function<void()> then) {
 }
 
 bool QtBrowserPeer::printPreview() {
-    if (m_printing != nullptr) return true;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QtRuntime::instance().pageLayout());
-    ModalDialog<QPrintPreviewDialog> dialog(new QPrintPreviewDialog(&printer, m_widget->window()));
+    // The engine draws one document at a time: a second preview would stay
+    // empty, so the first comes forward instead.
+    if (m_preview) {
+        m_preview->raise();
+        m_preview->activateWindow();
+        return true;
+    }
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageLayout(layoutFor(printer->printerName()));
+    printer->setDocName(documentName());
+    ModalDialog<QPrintPreviewDialog> dialog(new QPrintPreviewDialog(printer.get(), m_widget->window()));
+    m_preview = dialog.get();
     QPointer<QWebEngineView> view = m_view;
     DisplaySite* site = m_display;
-    QPrintPreviewDialog* preview = dialog.get();
+    QPointer<QPrintPreviewDialog> preview = dialog.get();
     QPointer<PeerBridge> alive = m_bridge;
-    auto paint = [this, alive, view, site, preview](QPrinter* target) {
-        if (!view || !alive || alive->released()) return;
-        // The preview paints at once; the engine prints in the background.
-        // The wait also ends when the view or the dialog goes first.
+    const int screenDots = previewResolution(m_widget, *printer);
+    auto paint = [this, alive, view, site, preview, printer, screenDots](QPrinter*) {
+        if (!view || !preview || !alive || alive->released()) return;
+        if (printer->paintEngine()->type() != QPaintEngine::Picture) {
+            // Printed from the preview: the sheets are made again for the
+            // printer chosen, at its resolution, in their turn.
+            queuePrint(printJob(printer));
+            return;
+        }
+        // The preview paints at once; the engine prints in the background,
+        // after the jobs asked for before. The wait also ends when the view
+        // or the dialog goes first.
+        struct Turn {
+            bool wanted = true;
+            bool over = false;
+            bool ok = false;
+            QPointer<QEventLoop> wait;
+        };
+        auto turn = std::make_shared<Turn>();
         QEventLoop wait;
-        bool finished = false;
-        QObject::connect(view, &QWebEngineView::printFinished, &wait, [&] {
-            finished = true;
-            wait.quit();
-        });
+        turn->wait = &wait;
         QObject::connect(view, &QObject::destroyed, &wait, &QEventLoop::quit);
-        QObject::connect(preview, &QDialog::finished, &wait, &QEventLoop::quit);
-        QObject::connect(preview, &QObject::destroyed, &wait, &QEventLoop::quit);
+        QObject::connect(preview.data(), &QDialog::finished, &wait, &QEventLoop::quit);
+        QObject::connect(preview.data(), &QObject::destroyed, &wait, &QEventLoop::quit);
         QTimer queued;
         if (site != nullptr) {
-            QObject::connect(&queued, &QTimer::timeout, preview, [site] { site->runQueuedWork(); });
+            QObject::connect(&queued, &QTimer::timeout, preview.data(), [site] { site->runQueuedWork(); });
             queued.start(10);
         }
-        const QPageLayout layout = target->pageLayout();
-        PrintArea area(*target);
-        auto waiting = std::make_shared<bool>(true);
-        fitToPaper(layout, [view, &area, waiting] {
-            if (view && *waiting) view->print(&area);
-        });
-        if (!finished) wait.exec();
-        *waiting = false;
+        PrintJob job;
+        job.layout = printer->pageLayout();
+        auto area = std::make_shared<PrintArea>(printer, screenDots);
+        job.start = [this, turn, area] {
+            if (!turn->wanted) return false;
+            m_view->print(area.get());
+            return true;
+        };
+        job.ended = [turn](bool ok) {
+            turn->over = true;
+            turn->ok = ok;
+            if (turn->wait) turn->wait->quit();
+        };
+        queuePrint(std::move(job));
+        if (!turn->over) wait.exec();
+        turn->wanted = false;
+        if (turn->over && !turn->ok && preview && alive && !alive->released()) {
+            sayNotPrinted(preview, QStringLiteral("The print preview could not be drawn."));
+        }
     };
-    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, paint);
+    QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(), paint);
     dialog.exec(m_display);
     return true;
 }
 
 bool QtBrowserPeer::pageSetup() {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QtRuntime::instance().pageLayout());
+    printer.setPageLayout(layoutFor(printer.printerName()));
     ModalDialog<QPageSetupDialog> dialog(new QPageSetupDialog(&printer, m_widget->window()));
-    if (dialog.exec(m_display) == QDialog::Accepted) QtRuntime::instance().pageLayout() = printer.pageLayout();
+    if (dialog.exec(m_display) == QDialog::Accepted) {
+        QtRuntime& runtime = QtRuntime::instance();
+        runtime.pageLayout() = printer.pageLayout();
+        // The printer's own paper stays the printer's, whichever it is.
+        runtime.paperChosen() = !printer.pageLayout().pageSize().isEquivalentTo(paperOf(printer.printerName()));
+    }
     return true;
 }
 

@@ -6,13 +6,17 @@
 #include "platform/toolkit/qt/QtControlPeer.h"
 
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPointer>
 #include <QWebEnginePage>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPrinter;
+class QPrintPreviewDialog;
 class QTemporaryFile;
 class QWebEngineView;
 
@@ -78,10 +82,33 @@ private:
     bool print(bool prompt);
     bool printPreview();
     bool pageSetup();
+
+    // One job of the engine's printing: it makes one document at a time
+    // and drops, without a word, whatever is asked of it meanwhile, so
+    // jobs wait in turn here.
+    struct PrintJob {
+        QPageLayout layout;
+        // Hands the page to the engine; false when there was nothing to do.
+        std::function<bool()> start;
+        // True when the view's printFinished ends it, false for a PDF file.
+        bool onView = true;
+        // The engine's answer, or false for a job that never ran.
+        std::function<void(bool)> ended;
+        // What the user is told when it fails; nothing when empty.
+        QString failure;
+    };
+    void queuePrint(PrintJob job);
+    void startNextPrint();
+    void printEnded(bool onView, bool ok);
+    // A job that prints the page on printer's sheets, or into its PDF file.
+    PrintJob printJob(std::shared_ptr<QPrinter> printer);
+    PrintJob pdfJob(const QString& path, QPageLayout layout, const QPageRanges& ranges);
     // Scales a page wider than the layout's printable width down to it for
     // printing, as browsers do, then runs then (not when the browser went).
     void fitToPaper(QPageLayout layout, std::function<void()> then);
     QString suggestedFileName() const;
+    // The name a print job goes by in the printer's queue.
+    QString documentName() const;
 
     BrowserSite& m_browserSite;
     DisplaySite* m_display;
@@ -91,7 +118,9 @@ private:
     std::unique_ptr<QTemporaryFile> m_textFile;
     bool m_changedThisLoad = false;
     int m_crashReloads = 0;
-    QPrinter* m_printing = nullptr;
+    std::deque<PrintJob> m_printQueue;
+    std::optional<PrintJob> m_printing;
+    QPointer<QPrintPreviewDialog> m_preview;
 };
 
 }  // namespace tk::qt

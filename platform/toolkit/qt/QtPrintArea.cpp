@@ -7,11 +7,14 @@
 
 namespace tk::qt {
 
-// Paints what is painted on the area onto the sheet, moved by the margins.
+// Paints what is painted on the area onto the sheet, scaled to the sheet's
+// dots and moved by the margins.
 class SheetEngine final : public QPaintEngine {
 public:
-    SheetEngine(QPrinter& sheet, QPoint origin)
-        : QPaintEngine(AllFeatures), m_sheet(sheet), m_origin(QTransform::fromTranslate(origin.x(), origin.y())) {}
+    SheetEngine(QPrinter& sheet, double scale, QPoint origin)
+        : QPaintEngine(AllFeatures),
+          m_sheet(sheet),
+          m_origin(QTransform::fromScale(scale, scale) * QTransform::fromTranslate(origin.x(), origin.y())) {}
 
     bool begin(QPaintDevice*) override {
         if (!m_painter.begin(&m_sheet)) return false;
@@ -70,10 +73,11 @@ QPageLayout withMargins(QPageLayout layout) {
 
 }  // namespace
 
-PrintArea::PrintArea(QPrinter& sheet) : QPrinter(QPrinter::HighResolution) {
+PrintArea::PrintArea(QPrinter& sheet, int resolution) : QPrinter(QPrinter::HighResolution) {
     const QPageLayout layout = withMargins(sheet.pageLayout());
-    const int resolution = sheet.resolution();
-    m_engine = std::make_unique<SheetEngine>(sheet, layout.paintRectPixels(resolution).topLeft());
+    const int dots = sheet.resolution();
+    if (resolution <= 0) resolution = dots;
+    m_engine = std::make_unique<SheetEngine>(sheet, double(dots) / resolution, layout.paintRectPixels(dots).topLeft());
     sheet.setFullPage(true);
     setOutputFormat(QPrinter::PdfFormat);
     setResolution(resolution);
@@ -87,7 +91,9 @@ PrintArea::PrintArea(QPrinter& sheet) : QPrinter(QPrinter::HighResolution) {
     setColorMode(sheet.colorMode());
 }
 
-PrintArea::PrintArea(std::unique_ptr<QPrinter> sheet) : PrintArea(*sheet) { m_owned = std::move(sheet); }
+PrintArea::PrintArea(std::shared_ptr<QPrinter> sheet, int resolution) : PrintArea(*sheet, resolution) {
+    m_shared = std::move(sheet);
+}
 
 PrintArea::~PrintArea() = default;
 

@@ -5,7 +5,9 @@
 // its margins the page is pushed off the paper by them, and with the sheet
 // printed whole the margins are lost where the page breaks. Handed this
 // printer, the engine makes pages the size of the area, and each is drawn on
-// its sheet inside the margins.
+// its sheet inside the margins. The engine draws its pages as pictures at
+// the area's resolution, which may be lower than the sheet's (a preview on
+// a screen needs far fewer dots than a printer).
 
 #include <QPrinter>
 
@@ -17,17 +19,18 @@ class SheetEngine;
 
 class PrintArea : public QPrinter {
 public:
-    // Onto sheet's pages, which must outlive this printer.
-    explicit PrintArea(QPrinter& sheet);
-    // Onto the pages of a printer of its own.
-    explicit PrintArea(std::unique_ptr<QPrinter> sheet);
+    // Onto sheet's pages, which must outlive this printer, at resolution
+    // dots an inch (0: the sheet's).
+    explicit PrintArea(QPrinter& sheet, int resolution = 0);
+    // Onto the pages of a printer it shares.
+    explicit PrintArea(std::shared_ptr<QPrinter> sheet, int resolution = 0);
     ~PrintArea() override;
 
     QPaintEngine* paintEngine() const override;
     bool newPage() override;
 
 private:
-    std::unique_ptr<QPrinter> m_owned;
+    std::shared_ptr<QPrinter> m_shared;
     std::unique_ptr<SheetEngine> m_engine;
 };
 

@@ -274,6 +274,10 @@ void QtRuntime::closeProfile() {
         }
     }
     for (const QPointer<QWidget>& view : views) delete view.data();
+    // Pages kept past their view until the engine has answered them.
+    for (QWebEnginePage* page : m_application->findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly)) {
+        if (page->profile() == m_profile) delete page;
+    }
     QWebEngineProfile* profile = m_profile;
     m_profile = nullptr;
     delete profile;

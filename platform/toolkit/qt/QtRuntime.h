@@ -34,8 +34,11 @@ public:
     void closeProfile();
     static constexpr int PROFILE_CLOSE_MS = 3000;
     // Page settings chosen in the page-setup dialog, used by print, print
-    // preview and PDF output of every browser.
+    // preview and PDF output of every browser. Its paper counts only once
+    // the user chose one there (paperChosen); until then each job is on
+    // the paper of the printer it goes to.
     QPageLayout& pageLayout() { return m_pageLayout; }
+    bool& paperChosen() { return m_paperChosen; }
     std::thread::id thread() const { return m_thread; }
 
 private:
@@ -43,6 +46,7 @@ private:
     QApplication* m_application = nullptr;
     QWebEngineProfile* m_profile = nullptr;
     QPageLayout m_pageLayout;
+    bool m_paperChosen = false;
     std::thread::id m_thread;
 };
 

@@ -20,6 +20,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QWebEngineView>
 
@@ -473,10 +474,11 @@ TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
     rltest::writeFile(dir.file("wide.html"), widePage());
     browser->setUrl(fileUrl(dir.file("wide.html")));
     ASSERT_TRUE(pump([&] { return seen.completed == 1; }));
-    // The engine is done with a file only once it says so.
+    // The engine is done with a file only once it says so (to this test
+    // only while its view lives).
     int written = 0;
     QObject::connect(tk::qt::webView(*browser)->page(), &QWebEnginePage::pdfPrintingFinished,
-                     [&written](const QString&, bool ok) { written += ok ? 1 : 100; });
+                     tk::qt::webView(*browser), [&written](const QString&, bool ok) { written += ok ? 1 : 100; });
 
     std::string saved = dir.file("saved.pdf");
     whenModalOpens([saved](QWidget* modal) {
@@ -493,7 +495,7 @@ TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
     ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT, tk::Browser::OPT_PROMPT_USER));
     ASSERT_TRUE(pump([&] { return written == 2; }));
 
-    // From the preview the sheets are drawn as on a printer.
+    // Printed to a file from the preview.
     std::string previewed = dir.file("previewed.pdf");
     whenModalOpens([previewed](QWidget* modal) {
         auto* preview = modal->findChild<QPrintPreviewWidget*>();
@@ -514,15 +516,16 @@ TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
         shown->start(20);
     });
     ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT_PREVIEW, tk::Browser::OPT_PROMPT_USER));
-    ASSERT_TRUE(pump([&] { return slurp(previewed).find("%%EOF") != std::string::npos; }));
+    ASSERT_TRUE(pump([&] { return written == 3; }));
 
     // The bands of the margins at 40 dots an inch, less a dot of rounding.
     const QMarginsF margins = tk::qt::QtRuntime::instance().pageLayout().margins(QPageLayout::Inch) * 40;
     for (const std::string& path : {saved, printed, previewed}) {
         const QString pdf = QString::fromStdString(path);
-        // The engine's own PDF holds the text; a printer's sheets are pictures.
+        // A file is the engine's own PDF, which holds the text, from the
+        // preview too.
         const QByteArray text = poppler(QStringLiteral("pdftotext"), {pdf, "-"});
-        EXPECT_TRUE(path == previewed || (text.contains("User 3") && text.contains("Last3"))) << path;
+        EXPECT_TRUE(text.contains("User 3") && text.contains("Last3")) << path;
         const QImage page = QImage::fromData(poppler(QStringLiteral("pdftoppm"), {"-r", "40", "-png", pdf}));
         // The red cell inside the paper, near its right margin (red enough:
         // pictures are stored lossy).
@@ -545,6 +548,57 @@ TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
                     nextTop >= top && nextTop < page.height() / 4 && nextBottom <= bottom)
             << path << ": " << firstTop << "-" << firstBottom << ", " << nextTop << "-" << nextBottom;
     }
+}
+
+// File > Print while the preview is still being drawn (its window made, not
+// yet shown) waits its turn: the preview shows the page's sheets, then the
+// file gets as many. Print Preview asked again meanwhile opens no second one.
+TEST_F(QtBrowser, PrintAskedWhilePreviewDrawsWaitsItsTurn) {
+    auto browser = openBrowser();
+    Recorder seen;
+    seen.attach(*browser);
+    rltest::writeFile(dir.file("wide.html"), widePage());
+    browser->setUrl(fileUrl(dir.file("wide.html")));
+    ASSERT_TRUE(pump([&] { return seen.completed == 1; }));
+    int written = 0;
+    QObject::connect(tk::qt::webView(*browser)->page(), &QWebEnginePage::pdfPrintingFinished,
+                     tk::qt::webView(*browser), [&written](const QString&, bool ok) { written += ok ? 1 : 100; });
+
+    const std::string printed = dir.file("printed.pdf");
+    QWidget* window = tk::qt::nativeWidget(*shell);
+    // Every preview that shows is counted with its sheets, and closed.
+    std::vector<int> shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (auto* preview : window->findChildren<QPrintPreviewDialog*>()) {
+            if (!preview->isVisible()) continue;
+            shown.push_back(preview->findChild<QPrintPreviewWidget*>()->pageCount());
+            preview->reject();
+        }
+    });
+    closer.start(20);
+    bool drawing = false;
+    // The toolkit's timers run while the preview draws.
+    display->timerExec(0, tk::runnable([&] {
+        const auto made = window->findChildren<QPrintPreviewDialog*>();
+        drawing = made.size() == 1 && !made.front()->isVisible();
+        whenModalOpens(printToFile(printed));
+        browser->execCommand(tk::Browser::CMD_PRINT, tk::Browser::OPT_PROMPT_USER);
+        browser->execCommand(tk::Browser::CMD_PRINT_PREVIEW, tk::Browser::OPT_PROMPT_USER);
+    }));
+    ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT_PREVIEW, tk::Browser::OPT_PROMPT_USER));
+    EXPECT_TRUE(drawing);
+    EXPECT_EQ(shown.size(), 1u);
+    const int sheets = shown.empty() ? 0 : shown.back();
+    EXPECT_GE(sheets, 2);
+
+    ASSERT_TRUE(pump([&] { return written != 0; }));
+    EXPECT_EQ(written, 1);
+    const QString pdf = QString::fromStdString(printed);
+    const QByteArray info = poppler(QStringLiteral("pdfinfo"), {pdf});
+    const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromLatin1(info));
+    EXPECT_EQ(pages.captured(1).toInt(), sheets);
+    EXPECT_TRUE(poppler(QStringLiteral("pdftotext"), {pdf, "-"}).contains("Last3"));
 }
 
 // A browser disposed while its page still loads and scripts still run
