@@ -56,6 +56,9 @@ const char* BALANCES = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><titl
 </body></html>)";
 
 // Everything a browser tells its listeners, as lines.
+// A page wider than the paper and several sheets long.
+std::string widePage();
+
 struct Recorder {
     std::vector<std::string> changing;
     std::vector<std::string> changed;
@@ -96,6 +99,20 @@ protected:
     }
     bool pump(const std::function<bool()>& done, int timeoutMs = rltest::WAIT_MS) {
         return rltest::waitFor(done, timeoutMs, rltest::pumping(*display));
+    }
+    // A browser with the wide page loaded; written counts the PDF files the
+    // engine says it made (100 for a failure): it is done with a file only
+    // once it says so, and says so only while its view lives.
+    std::shared_ptr<tk::Browser> openWidePage(int& written) {
+        auto browser = openBrowser();
+        auto completed = std::make_shared<int>(0);
+        browser->addCompletedListener([completed](tk::Event&) { ++*completed; });
+        rltest::writeFile(dir.file("wide.html"), widePage());
+        browser->setUrl(fileUrl(dir.file("wide.html")));
+        if (!pump([&] { return *completed == 1; })) return nullptr;
+        QObject::connect(tk::qt::webView(*browser)->page(), &QWebEnginePage::pdfPrintingFinished,
+                         tk::qt::webView(*browser), [&written](const QString&, bool ok) { written += ok ? 1 : 100; });
+        return browser;
     }
     // A fixed time in the event loop, for checks that nothing happens.
     void settle(int ms) {
@@ -468,17 +485,9 @@ std::function<void(QWidget*)> printToFile(const std::string& path) {
 // user's last column is on the page, in its text and near the right margin
 // of its picture. Every sheet keeps the margins, also where the page breaks.
 TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
-    auto browser = openBrowser();
-    Recorder seen;
-    seen.attach(*browser);
-    rltest::writeFile(dir.file("wide.html"), widePage());
-    browser->setUrl(fileUrl(dir.file("wide.html")));
-    ASSERT_TRUE(pump([&] { return seen.completed == 1; }));
-    // The engine is done with a file only once it says so (to this test
-    // only while its view lives).
     int written = 0;
-    QObject::connect(tk::qt::webView(*browser)->page(), &QWebEnginePage::pdfPrintingFinished,
-                     tk::qt::webView(*browser), [&written](const QString&, bool ok) { written += ok ? 1 : 100; });
+    auto browser = openWidePage(written);
+    ASSERT_TRUE(browser);
 
     std::string saved = dir.file("saved.pdf");
     whenModalOpens([saved](QWidget* modal) {
@@ -554,15 +563,9 @@ TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
 // yet shown) waits its turn: the preview shows the page's sheets, then the
 // file gets as many. Print Preview asked again meanwhile opens no second one.
 TEST_F(QtBrowser, PrintAskedWhilePreviewDrawsWaitsItsTurn) {
-    auto browser = openBrowser();
-    Recorder seen;
-    seen.attach(*browser);
-    rltest::writeFile(dir.file("wide.html"), widePage());
-    browser->setUrl(fileUrl(dir.file("wide.html")));
-    ASSERT_TRUE(pump([&] { return seen.completed == 1; }));
     int written = 0;
-    QObject::connect(tk::qt::webView(*browser)->page(), &QWebEnginePage::pdfPrintingFinished,
-                     tk::qt::webView(*browser), [&written](const QString&, bool ok) { written += ok ? 1 : 100; });
+    auto browser = openWidePage(written);
+    ASSERT_TRUE(browser);
 
     const std::string printed = dir.file("printed.pdf");
     QWidget* window = tk::qt::nativeWidget(*shell);
