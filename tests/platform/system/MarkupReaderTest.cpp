@@ -23,6 +23,14 @@ TEST(MarkupReader, AConfinedReaderReachesNoFileAndNoSocket) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// What a reader that was taken over could answer is read no further than
+// its bound, and an answer no reader gives is refused.
+TEST(MarkupReader, AnAnswerPastItsBoundOrMalformedIsRefused) {
+    EXPECT_EQ(sys::runMarkupReader({"flood"}, BUDGET, {}, READER_PROBE).refusal,
+              "its answer passed " + std::to_string(BUDGET.answerBytes) + " bytes");
+    EXPECT_EQ(sys::runMarkupReader({"garble"}, BUDGET, {}, READER_PROBE).refusal, "its reader's answer was malformed");
+}
+
 TEST(MarkupReader, AStopOrAMissingProgramRefusesTheReadingAndLeavesNoChild) {
     int polls = 0;
     const sys::ReaderResult stopped =
