@@ -34,11 +34,13 @@ namespace sys {
 namespace {
 
 // The densest ordinary markup ("<p>a" over and over) takes 0.6 s a MiB to
-// parse, write and check; hostile markup takes minutes.
+// parse, write and check, and up to twice that on a busy machine, where
+// each core is shared; hostile markup takes minutes.
+constexpr int64_t BASE_SECONDS = 1;
 constexpr size_t BYTES_PER_SECOND = size_t{1} << 20;
 #ifdef RL_SANITIZED
 // The sanitizer's runtime makes the reader several times slower.
-constexpr int64_t SLOWDOWN = 4;
+constexpr int64_t SLOWDOWN = 3;
 #else
 constexpr int64_t SLOWDOWN = 1;
 #endif
@@ -147,8 +149,10 @@ struct Running {
 };
 
 // Starts the reader with its budget as arguments and the two pipes as its
-// only descriptors (and, in a sanitizer build, standard error for the
-// runtime's reports); the error number when it cannot.
+// standard input and output (and, in a sanitizer build, standard error for
+// the runtime's reports); the error number when it cannot. The reader
+// closes whatever else it inherits itself: a close in the spawned child,
+// before its exec, would hold up this thread for as long as it takes.
 int start(const std::string& program, const ReaderBudget& budget, Running& running) {
     Fd in[2], out[2];
     int inFds[2], outFds[2];
@@ -172,7 +176,6 @@ int start(const std::string& program, const ReaderBudget& budget, Running& runni
 #ifndef RL_SANITIZED
     ::posix_spawn_file_actions_adddup2(&actions, devNull.get(), 2);
 #endif
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // Default actions and no blocked signal: the portal ignores SIGPIPE and
     // blocks others for its own threads.
     sigset_t all, none;
@@ -238,7 +241,7 @@ std::string describe(int status, const ReaderBudget& budget, const std::string& 
 ReaderBudget ReaderBudget::forLength(size_t bytes, size_t answerPerByte) {
     ReaderBudget budget;
     budget.cpuSeconds =
-        SLOWDOWN * static_cast<int64_t>(std::max<size_t>(1, (bytes + BYTES_PER_SECOND - 1) / BYTES_PER_SECOND));
+        SLOWDOWN * (BASE_SECONDS + static_cast<int64_t>((bytes + BYTES_PER_SECOND - 1) / BYTES_PER_SECOND));
     budget.memoryBytes = MEMORY_BASE + bytes * MEMORY_PER_BYTE;
     budget.answerBytes = ANSWER_BASE + bytes * answerPerByte;
     budget.deadlineMs = DEADLINE_BASE_MS + budget.cpuSeconds * DEADLINE_PER_CPU_SECOND_MS;
@@ -411,7 +414,8 @@ bool allow(scmp_filter_ctx filter, const char* name, std::initializer_list<scmp_
 }
 
 // What a reader may still ask of the system: its input and output, memory
-// it cannot execute, signals to itself (abort), sleeping and its end.
+// that maps no file and that it cannot execute, signals to itself (abort),
+// sleeping and its end.
 // Anything else fails with EPERM: no file, socket, process or other
 // descriptor.
 bool installFilter() {
@@ -421,10 +425,11 @@ bool installFilter() {
     ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1);
     const auto pid = static_cast<scmp_datum_t>(::getpid());
     const scmp_arg_cmp noExec = SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0);
+    const scmp_arg_cmp anonymous = SCMP_A3(SCMP_CMP_MASKED_EQ, MAP_ANONYMOUS, MAP_ANONYMOUS);
     bool ok = allow(filter, "read", {SCMP_A0(SCMP_CMP_EQ, 0)}) && allow(filter, "write", {SCMP_A0(SCMP_CMP_EQ, 1)}) &&
               allow(filter, "write", {SCMP_A0(SCMP_CMP_EQ, 2)}) && allow(filter, "writev", {SCMP_A0(SCMP_CMP_EQ, 2)}) &&
-              allow(filter, "mmap", {noExec}) && allow(filter, "mprotect", {noExec}) && allow(filter, "munmap") &&
-              allow(filter, "mremap") && allow(filter, "madvise") && allow(filter, "brk") &&
+              allow(filter, "mmap", {noExec, anonymous}) && allow(filter, "mprotect", {noExec}) &&
+              allow(filter, "munmap") && allow(filter, "mremap") && allow(filter, "madvise") && allow(filter, "brk") &&
               allow(filter, "rt_sigprocmask") && allow(filter, "rt_sigaction") && allow(filter, "rt_sigreturn") &&
               allow(filter, "getpid") && allow(filter, "gettid") &&
               allow(filter, "tgkill", {SCMP_A0(SCMP_CMP_EQ, pid)}) && allow(filter, "futex") &&
@@ -445,8 +450,16 @@ bool installFilter() {
 bool confineReader(const ReaderBudget& budget) {
     const size_t held = addressSpaceInUse();
     const auto cpu = static_cast<rlim_t>(budget.cpuSeconds);
-    return limit(RLIMIT_CPU, cpu, cpu + 1) && limit(RLIMIT_AS, held + budget.memoryBytes, held + budget.memoryBytes) &&
-           limit(RLIMIT_CORE, 0, 0) && limit(RLIMIT_FSIZE, 0, 0) && limit(RLIMIT_NPROC, 0, 0) &&
+#ifdef RL_SANITIZED
+    // Standard error stays the run's, which may be a file, for the
+    // runtime's reports; the filter still opens no file.
+    const bool files = true;
+#else
+    const bool files = limit(RLIMIT_FSIZE, 0, 0);
+#endif
+    return files && limit(RLIMIT_CPU, cpu, cpu + 1) &&
+           limit(RLIMIT_AS, held + budget.memoryBytes, held + budget.memoryBytes) && limit(RLIMIT_CORE, 0, 0) &&
+           limit(RLIMIT_NPROC, 0, 0) &&
            limit(RLIMIT_NOFILE, 3, 3) && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && installFilter();
 }
@@ -463,6 +476,9 @@ void serveMarkupReader(int argc, char** argv, const ReaderTask& task) {
     budget.memoryBytes = static_cast<size_t>(memory);
     budget.answerBytes = static_cast<size_t>(answerBytes);
     std::set_new_handler(&outOfMemory);
+    // Descriptors of the program that started it which a library left open
+    // at exec.
+    if (::close_range(3, ~0U, 0) != 0) ::_exit(4);
     if (!confineReader(budget)) ::_exit(4);
     std::string input;
     if (readAll(0, input) != 0) ::_exit(5);

@@ -26,7 +26,7 @@ namespace sys {
 
 // What one reading may take.
 struct ReaderBudget {
-    // A second of processor time for each MiB begun, memory ample
+    // A second of processor time and one more for each MiB begun, memory ample
     // for the densest ordinary markup, an answer of a fixed multiple of the
     // markup, and a wall-clock deadline well past the processor time.
     static ReaderBudget forLength(size_t bytes, size_t answerPerByte);

@@ -131,7 +131,7 @@ TEST(HtmlSanitizer, MarkupOverItsParsingBudgetIsRefusedWhole) {
         {"ruby", "", "<ruby><p><rt>", ""},
         {"reopened", "", "<p><b></p><br>", ""},
 #ifndef RL_SANITIZED
-        // Four seconds: within the time a sanitizer build's reader has.
+        // Four seconds and a half: within the time a sanitizer build's reader has.
         {"noahs-ark", "", "<b><b><b><b></b></b></b><x></b>", ""},
 #endif
         {"isindex", "", "<p><isindex><x>", ""},
@@ -177,7 +177,8 @@ TEST(HtmlSanitizer, MarkupThatEndsOrSwellsItsReaderIsRefusedWhole) {
               "");
     EXPECT_EQ(HtmlSanitizer::sanitizeAfter("<table><tr><td>", "<svg><select><desc><select><tbody>", {}, "after"), "");
     for (const char* source : {"math", "svg", "rows", "after"}) {
-        EXPECT_EQ(log.count(std::string(" from ") + source + " refused: its reader ended on signal 6"), 1u) << source;
+        EXPECT_EQ(log.count(std::string(" from ") + source + " refused: its reader ended on signal 6"), 1u)
+            << source << "\n" << log.text();
     }
     // Each of 98 paragraphs opens the bold again, quotes and all.
     const std::string swelling = "<p><b title='" + std::string(50000, '"') + "'></p>" + [] {

@@ -78,11 +78,12 @@ TEST_F(RetrieverFailures, StalledSiteIsTimedOutAndItsPageKept) {
 }
 
 // The end of the program while the weather page's hostile pieces are read:
-// the piece under way is left within its budget, the next is not begun, and
-// every thread ends.
+// the first is refused when its reader's time is up, the reader under way
+// when the end comes is ended at once, and every thread ends.
 TEST_F(RetrieverFailures, AnEndDuringALongReadLeavesNoThreadRunning) {
     std::string hostile;
-    while (hostile.size() < (400u << 10)) hostile += "<ruby><p><rt>";
+    // Far past the processor time of any build's reader.
+    while (hostile.size() < (800u << 10)) hostile += "<ruby><p><rt>";
     std::string weather = weatherPage();
     for (const char* text : {"Indianapolis, IN 46236", "Observed at Lawrence Central HS", "Wind: NW 8 mph"}) {
         weather = StrUtil::replace(weather, text, hostile);
