@@ -20,39 +20,6 @@ std::string tagName(const GumboElement& element) {
     return asciiLower(std::string_view(piece.data ? piece.data : "", piece.length));
 }
 
-void appendNumber(std::string& out, uint32_t number) {
-    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((number >> shift) & 0xFF);
-}
-
-class Cursor {
-public:
-    explicit Cursor(std::string_view rest) : m_rest(rest) {}
-    bool empty() const { return m_rest.empty(); }
-    bool number(uint32_t& out) {
-        if (m_rest.size() < 4) return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i) out |= uint32_t{static_cast<unsigned char>(m_rest[i])} << (8 * i);
-        m_rest.remove_prefix(4);
-        return true;
-    }
-    bool byte(char& out) {
-        if (m_rest.empty()) return false;
-        out = m_rest.front();
-        m_rest.remove_prefix(1);
-        return true;
-    }
-    bool text(std::string& out) {
-        uint32_t length = 0;
-        if (!number(length) || length > m_rest.size()) return false;
-        out.assign(m_rest.substr(0, length));
-        m_rest.remove_prefix(length);
-        return true;
-    }
-
-private:
-    std::string_view m_rest;
-};
-
 }  // namespace
 
 ReaderOutcome flattenDocument(std::string_view html, size_t answerBytes) {
@@ -104,7 +71,7 @@ ReaderOutcome flattenDocument(std::string_view html, size_t answerBytes) {
 
 std::optional<std::vector<MarkupNode>> unflattenDocument(std::string_view answer) {
     std::vector<MarkupNode> nodes;
-    Cursor cursor(answer);
+    FrameReader cursor(answer);
     uint32_t deepest = 0;
     while (!cursor.empty()) {
         MarkupNode node;
@@ -116,15 +83,15 @@ std::optional<std::vector<MarkupNode>> unflattenDocument(std::string_view answer
         node.kind = static_cast<MarkupNode::Kind>(kind);
         if (node.kind == MarkupNode::Kind::Element) {
             uint32_t count = 0;
-            if (!cursor.text(node.name) || !cursor.number(count)) return std::nullopt;
+            if (!cursor.field(node.name) || !cursor.number(count)) return std::nullopt;
             for (uint32_t i = 0; i < count; ++i) {
                 std::string name, value;
-                if (!cursor.text(name) || !cursor.text(value)) return std::nullopt;
+                if (!cursor.field(name) || !cursor.field(value)) return std::nullopt;
                 node.attributes.emplace_back(std::move(name), std::move(value));
             }
             deepest = node.depth;
         } else if (node.kind == MarkupNode::Kind::Text || node.kind == MarkupNode::Kind::Comment) {
-            if (!cursor.text(node.text)) return std::nullopt;
+            if (!cursor.field(node.text)) return std::nullopt;
             deepest = node.depth - 1;
         } else {
             return std::nullopt;

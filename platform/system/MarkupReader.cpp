@@ -255,22 +255,43 @@ std::string markupReaderPath() {
     return (self.parent_path() / "markup-reader").string();
 }
 
+void appendNumber(std::string& out, uint32_t number) {
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((number >> shift) & 0xFF);
+}
+
 void appendField(std::string& out, std::string_view field) {
-    const auto length = static_cast<uint32_t>(field.size());
-    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((length >> shift) & 0xFF);
+    appendNumber(out, static_cast<uint32_t>(field.size()));
     out += field;
+}
+
+bool FrameReader::number(uint32_t& out) {
+    if (m_rest.size() < 4) return false;
+    out = 0;
+    for (int i = 0; i < 4; ++i) out |= uint32_t{static_cast<unsigned char>(m_rest[i])} << (8 * i);
+    m_rest.remove_prefix(4);
+    return true;
+}
+
+bool FrameReader::byte(char& out) {
+    if (m_rest.empty()) return false;
+    out = m_rest.front();
+    m_rest.remove_prefix(1);
+    return true;
+}
+
+bool FrameReader::field(std::string& out) {
+    uint32_t length = 0;
+    if (!number(length) || length > m_rest.size()) return false;
+    out.assign(m_rest.substr(0, length));
+    m_rest.remove_prefix(length);
+    return true;
 }
 
 std::optional<std::vector<std::string>> splitFields(std::string_view framed) {
     std::vector<std::string> fields;
-    while (!framed.empty()) {
-        if (framed.size() < 4) return std::nullopt;
-        uint32_t length = 0;
-        for (int i = 0; i < 4; ++i) length |= uint32_t{static_cast<unsigned char>(framed[i])} << (8 * i);
-        framed.remove_prefix(4);
-        if (length > framed.size()) return std::nullopt;
-        fields.emplace_back(framed.substr(0, length));
-        framed.remove_prefix(length);
+    FrameReader reader(framed);
+    while (!reader.empty()) {
+        if (!reader.field(fields.emplace_back())) return std::nullopt;
     }
     return fields;
 }
@@ -406,6 +427,12 @@ bool limit(int resource, rlim_t soft, rlim_t hard) {
     return ::setrlimit(resource, &value) == 0;
 }
 
+// A condition on a call's argument (libseccomp's own macros leave a field
+// for the compiler to fill).
+scmp_arg_cmp argument(unsigned int index, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
+    return scmp_arg_cmp{index, op, a, b};
+}
+
 bool allow(scmp_filter_ctx filter, const char* name, std::initializer_list<scmp_arg_cmp> conditions = {}) {
     const int number = ::seccomp_syscall_resolve_name(name);
     if (number == __NR_SCMP_ERROR) return true;  // not on this architecture
@@ -424,15 +451,17 @@ bool installFilter() {
     // A sanitizer's runtime may have started a thread of its own.
     ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1);
     const auto pid = static_cast<scmp_datum_t>(::getpid());
-    const scmp_arg_cmp noExec = SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0);
-    const scmp_arg_cmp anonymous = SCMP_A3(SCMP_CMP_MASKED_EQ, MAP_ANONYMOUS, MAP_ANONYMOUS);
-    bool ok = allow(filter, "read", {SCMP_A0(SCMP_CMP_EQ, 0)}) && allow(filter, "write", {SCMP_A0(SCMP_CMP_EQ, 1)}) &&
-              allow(filter, "write", {SCMP_A0(SCMP_CMP_EQ, 2)}) && allow(filter, "writev", {SCMP_A0(SCMP_CMP_EQ, 2)}) &&
+    const scmp_arg_cmp noExec = argument(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0);
+    const scmp_arg_cmp anonymous = argument(3, SCMP_CMP_MASKED_EQ, MAP_ANONYMOUS, MAP_ANONYMOUS);
+    bool ok = allow(filter, "read", {argument(0, SCMP_CMP_EQ, 0)}) &&
+              allow(filter, "write", {argument(0, SCMP_CMP_EQ, 1)}) &&
+              allow(filter, "write", {argument(0, SCMP_CMP_EQ, 2)}) &&
+              allow(filter, "writev", {argument(0, SCMP_CMP_EQ, 2)}) &&
               allow(filter, "mmap", {noExec, anonymous}) && allow(filter, "mprotect", {noExec}) &&
               allow(filter, "munmap") && allow(filter, "mremap") && allow(filter, "madvise") && allow(filter, "brk") &&
               allow(filter, "rt_sigprocmask") && allow(filter, "rt_sigaction") && allow(filter, "rt_sigreturn") &&
               allow(filter, "getpid") && allow(filter, "gettid") &&
-              allow(filter, "tgkill", {SCMP_A0(SCMP_CMP_EQ, pid)}) && allow(filter, "futex") &&
+              allow(filter, "tgkill", {argument(0, SCMP_CMP_EQ, pid)}) && allow(filter, "futex") &&
               allow(filter, "clock_gettime") && allow(filter, "nanosleep") && allow(filter, "clock_nanosleep") &&
               allow(filter, "sched_yield") && allow(filter, "exit") && allow(filter, "exit_group");
 #ifdef RL_SANITIZED

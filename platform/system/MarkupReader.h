@@ -75,9 +75,26 @@ using ReaderTask = std::function<ReaderOutcome(const std::vector<std::string>& r
 // ends. Never returns.
 [[noreturn]] void serveMarkupReader(int argc, char** argv, const ReaderTask& task);
 
-// The framing of a request: each field as its length (4 bytes, little
-// endian) and its bytes.
+// The framing of requests and answers: a number as 4 bytes, little endian;
+// a field as its length and its bytes.
+void appendNumber(std::string& out, uint32_t number);
 void appendField(std::string& out, std::string_view field);
+
+// Reads framed bytes from the front; a call is false where the bytes left
+// do not hold what it reads, and the bytes are then malformed.
+class FrameReader {
+public:
+    explicit FrameReader(std::string_view framed) : m_rest(framed) {}
+    bool empty() const { return m_rest.empty(); }
+    bool number(uint32_t& out);
+    bool byte(char& out);
+    bool field(std::string& out);
+
+private:
+    std::string_view m_rest;
+};
+
+// A request's fields; none when the bytes are not whole fields.
 std::optional<std::vector<std::string>> splitFields(std::string_view framed);
 
 }  // namespace sys

@@ -15,7 +15,8 @@ namespace {
 const sys::ReaderBudget BUDGET = sys::ReaderBudget::forLength(1000, 8);
 
 TEST(MarkupReader, AConfinedReaderReachesNoFileAndNoSocket) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("reader-" + std::to_string(::getpid()));
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("reader-" + std::to_string(::getpid()));
     const sys::ReaderResult result = sys::runMarkupReader({"reach", file.string()}, BUDGET, {}, READER_PROBE);
     ASSERT_TRUE(result.answer.has_value()) << result.refusal;
     EXPECT_EQ(*result.answer, "open: Operation not permitted; socket: Operation not permitted; "
