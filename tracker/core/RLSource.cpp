@@ -229,21 +229,25 @@ void RLSource::registerDetailsNotTracked() {
 }
 
 void RLSource::registerTransactions(const std::string& rows) {
-    if (ui::BaseRLApp::isAppTypeFarhaven()) return;
-    std::lock_guard<std::recursive_mutex> lock(m_recordLock);
-    if (!mayRecord()) return;
-    const std::string text = toRecordedText(rows);
-    Logger::verbose(LogText::escape(maskSecrets("registerTransactions: " + std::to_string(rows.size()) + ": " + text)));
-    storeTransactions(foldQuotes(HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::TableRows, {}, getKey())));
+    recordRows("registerTransactions", rows, &RLSource::storeTransactions);
 }
 
-void RLSource::registerDetails(const std::string& rows) {
+void RLSource::registerDetails(const std::string& rows) { recordRows("registerDetails", rows, &RLSource::storeDetails); }
+
+void RLSource::recordRows(std::string_view name, const std::string& rows, void (RLSource::*store)(const std::string&)) {
     if (ui::BaseRLApp::isAppTypeFarhaven()) return;
-    std::lock_guard<std::recursive_mutex> lock(m_recordLock);
-    if (!mayRecord()) return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordLock);
+        if (!mayRecord()) return;
+    }
     const std::string text = toRecordedText(rows);
-    Logger::verbose(LogText::escape(maskSecrets("registerDetails: " + std::to_string(rows.size()) + ": " + text)));
-    storeDetails(foldQuotes(HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::TableRows, {}, getKey())));
+    Logger::verbose(LogText::escape(maskSecrets(std::string(name) + ": " + std::to_string(rows.size()) + ": " + text)));
+    // Read without the lock: a reading may take seconds, and a stop or a
+    // time-out, which take the lock, would wait for it.
+    const std::string sanitized =
+        foldQuotes(HtmlSanitizer::sanitize(text, HtmlSanitizer::Context::TableRows, {}, getKey()));
+    std::lock_guard<std::recursive_mutex> lock(m_recordLock);
+    if (mayRecord()) (this->*store)(sanitized);
 }
 
 void RLSource::registerProviderProblem() { registerBalance(RLPreferences::DISPLAY_PROVIDER_PROBLEM, false); }
@@ -534,10 +538,12 @@ void RLSource::timeOut() {
     // to whoever stopped it.
     std::shared_ptr<BaseEngine> engine = lockEngine();
     const bool first = engine ? engine->countCompletedOnce(*this) : claimCompletion();
+    // Asked before the lock is taken: a body that holds it while it reads
+    // markup sees the stop there and lets go at once.
+    setRunning(false);
+    requestStop();
     {
         std::lock_guard<std::recursive_mutex> lock(m_recordLock);
-        setRunning(false);
-        requestStop();
         // A body that ended and counted itself first keeps its outcome.
         if (first) {
             m_engineRecording = true;
@@ -555,10 +561,11 @@ void RLSource::timeOut() {
 void RLSource::cancel() {
     std::shared_ptr<BaseEngine> engine = lockEngine();
     const bool first = engine ? engine->countCompletedOnce(*this) : claimCompletion();
+    setRunning(false);
+    requestStop();
     {
+        // Whatever the body was recording is whole before this returns.
         std::lock_guard<std::recursive_mutex> lock(m_recordLock);
-        setRunning(false);
-        requestStop();
     }
     if (first && engine) engine->threadDone();
 }

@@ -194,6 +194,8 @@ private:
     void storeBalance(const std::string& value);
     void storeDetails(const std::string& html);
     void storeTransactions(const std::string& html);
+    // Rows of details or activity, read and stored unless a stop came first.
+    void recordRows(std::string_view name, const std::string& rows, void (RLSource::*store)(const std::string&));
     void markDataUpdated();
 
     mutable std::recursive_mutex m_recordLock;

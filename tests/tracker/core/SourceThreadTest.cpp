@@ -3,10 +3,14 @@
 // their bodies. Nothing may hang, crash, count twice or record after a stop.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -283,6 +287,48 @@ TEST_F(SourceThreadTest, JoinNeverWaitsLongerThanAsked) {
     EXPECT_TRUE(s->join(rltest::scaled(5000)));
     EXPECT_TRUE(s->hasEnded());
     EXPECT_EQ(engine->getSourcesCompleted(), 1);
+}
+
+// Whether a markup reader of this process is running.
+bool readerRunning() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || line.find("(markup-reader)") == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == ::getpid()) return true;
+    }
+    return false;
+}
+
+// A stop never waits for a reading of the body's markup: it ends the reader
+// and the body, and returns at once.
+TEST_F(SourceThreadTest, ACancelDuringALongReadingReturnsAtOnce) {
+    RLPreferences::setDetails(0, KEY, "before");
+    std::string hostile;  // seconds of the reader's processor time
+    for (int i = 0; i < 150000; ++i) hostile += "<ruby><p><rt>";
+    auto engine = std::make_shared<rltest::TestEngine>(60000);
+    auto s = source([&](ScriptedSourceBase& self) {
+        self.registerDetails(hostile);
+        self.registerBalance("5");
+    });
+    s->setEngine(engine);
+    s->setUser(0);
+    s->init();
+    ASSERT_TRUE(s->start());
+    ASSERT_TRUE(rltest::eventually(readerRunning));
+    const auto before = std::chrono::steady_clock::now();
+    s->cancel();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(rltest::scaled(500)));
+    EXPECT_TRUE(s->join(rltest::scaled(5000)));
+    EXPECT_EQ(details(KEY), "before");
+    EXPECT_EQ(balance(KEY), RLPreferences::DISPLAY_PENDING);
+    EXPECT_EQ(engine->getSourcesCompleted(), 1);
+    EXPECT_TRUE(rltest::eventually([] { return !readerRunning(); }));
 }
 
 // Widens the gap after a stop request: the request returns only once the
