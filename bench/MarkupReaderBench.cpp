@@ -2,8 +2,9 @@
 // of the imitation sites' pages, the median wall time per value of the
 // sanitiser's parse and write in this process beside the same through a
 // reader; the bare start and end of a reader (what a reader kept per thread
-// would save), once more after this process has grown by 1 GiB; and the
-// headless browser's document tree made here and through a reader.
+// would save), once more after this process has grown by 1 GiB; the check
+// of each answer by the program that started the reader; and the headless
+// browser's document tree made here and through a reader.
 //
 // The imitation pages are small (a few KB at most), so the pieces are the
 // pages of one adapter's imitation site joined and the pages of every site
@@ -30,6 +31,7 @@
 
 #include "foundation/HtmlSanitizer.h"
 #include "foundation/Logger.h"
+#include "foundation/SanitizerCheck.h"
 #include "foundation/SanitizerTask.h"
 #include "foundation/Thread.h"
 #include "platform/system/MarkupDocument.h"
@@ -193,6 +195,17 @@ std::string throughReader(const Piece& piece) {
     return HtmlSanitizer::sanitize(piece.markup, context);
 }
 
+// The check of a reader's answer, as the program that started the reader
+// makes it.
+bool checked(const Piece& piece, const std::string& answer) {
+    if (piece.kind == "cells") {
+        return foundation::SanitizerCheck::accepts(answer, HtmlSanitizer::Context::Block, CELLS_OPENING,
+                                                   "images/weatherbug/");
+    }
+    const auto context = piece.kind == "rows" ? HtmlSanitizer::Context::TableRows : HtmlSanitizer::Context::Block;
+    return foundation::SanitizerCheck::accepts(answer, context);
+}
+
 // Processor time of the ended children, in ms.
 double childrenCpuMs() {
     rusage usage{};
@@ -223,21 +236,27 @@ Start spawnOnly(const std::string& program = {}) {
 }
 
 void compare(const std::vector<Piece>& all) {
-    std::printf("%-24s %-5s %8s %12s %12s %10s\n", "piece", "kind", "bytes", "in-process", "reader", "difference");
-    std::vector<double> differences;
+    std::printf("%-24s %-5s %8s %12s %12s %10s %10s\n", "piece", "kind", "bytes", "in-process", "reader",
+                "difference", "check");
+    std::vector<double> differences, checks;
     for (const Piece& piece : all) {
         const std::vector<std::string> request = requestOf(piece);
         const size_t answerBytes = sys::ReaderBudget::forLength(piece.markup.size(), ANSWER_PER_BYTE).answerBytes;
         std::string here, there;
         const auto [inProcess, reader] = medians([&] { here = SanitizerTask::run(request, answerBytes).answer; },
                                                  [&] { there = throughReader(piece); });
+        bool accepted = false;
+        std::vector<double> times;
+        for (int i = 0; i < ROUNDS; ++i) times.push_back(msOf([&] { accepted = checked(piece, here); }));
         differences.push_back(reader - inProcess);
-        std::printf("%-24s %-5s %8zu %9.3f ms %9.3f ms %7.3f ms%s\n", piece.name.c_str(), piece.kind.c_str(),
-                    piece.markup.size(), inProcess, reader, reader - inProcess,
-                    here == there ? "" : "  (outputs differ)");
+        checks.push_back(median(times));
+        std::printf("%-24s %-5s %8zu %9.3f ms %9.3f ms %7.3f ms %7.3f ms%s%s\n", piece.name.c_str(),
+                    piece.kind.c_str(), piece.markup.size(), inProcess, reader, reader - inProcess, checks.back(),
+                    here == there ? "" : "  (outputs differ)", accepted ? "" : "  (refused by the check)");
     }
     std::printf("overall median difference: %.3f ms per value (%zu pieces, medians of %d)\n", median(differences),
                 differences.size(), ROUNDS);
+    std::printf("overall median check of the answer: %.4f ms per value\n", median(checks));
 }
 
 void documents(const std::vector<Piece>& all) {

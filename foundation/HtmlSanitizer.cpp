@@ -1,6 +1,7 @@
 #include "foundation/HtmlSanitizer.h"
 
 #include "foundation/Logger.h"
+#include "foundation/SanitizerCheck.h"
 #include "foundation/SanitizerTask.h"
 #include "foundation/ThreadStop.h"
 #include "platform/system/Ascii.h"
@@ -38,9 +39,16 @@ std::string read(HtmlSanitizer::Context context, std::string_view opening, std::
         sys::runMarkupReader(SanitizerTask::request(context, opening, markup, localPictures),
                              sys::ReaderBudget::forLength(markup.size(), ANSWER_PER_BYTE), &ThreadStop::requested);
     ThreadStop::checkpoint();
-    if (result.answer) return *result.answer;
-    refuse(markup.size(), source, result.refusal);
-    return std::string();
+    if (!result.answer) {
+        refuse(markup.size(), source, result.refusal);
+        return std::string();
+    }
+    // What a reader that was taken over could write goes no further.
+    if (!SanitizerCheck::accepts(*result.answer, context, opening, localPictures)) {
+        refuse(markup.size(), source, "its reader's answer was not the sanitiser's");
+        return std::string();
+    }
+    return *result.answer;
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 // again, so that nothing after it in a page falls inside. The work is done
 // by a reader process of its own (platform/system/MarkupReader.h): a value
 // longer than any value, or whose reader fails for whatever reason (a
-// crash, processor time, memory, an answer many times the value's length),
-// is refused whole with a log line that names its source (a retriever, a
+// crash, processor time, memory, an answer many times the value's length,
+// an answer that is not such output: SanitizerCheck.h), is refused whole with a log line that names its source (a retriever, a
 // program); the result is then empty. Attribute values never hold a raw quote
 // ("'" is written "&#x27;"), so that the output stays whole after its
 // quotes are folded for a script string. Sanitising the output again

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/SanitizerRules.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/GumboTree.h"
 
@@ -17,74 +18,8 @@ enum class Kind { Keep, Unwrap, Drop };
 Kind kindOf(const GumboElement& element, HtmlSanitizer::Context context) {
     // Foreign content (SVG, MathML) has parsing rules of its own.
     if (element.tag_namespace != GUMBO_NAMESPACE_HTML) return Kind::Drop;
-    if (context == HtmlSanitizer::Context::Options &&
-        (element.tag == GUMBO_TAG_OPTION || element.tag == GUMBO_TAG_OPTGROUP)) {
-        return Kind::Keep;
-    }
+    if (SanitizerRules::isKeptElement(gumbo_normalized_tagname(element.tag), context)) return Kind::Keep;
     switch (element.tag) {
-        case GUMBO_TAG_A:
-        case GUMBO_TAG_ABBR:
-        case GUMBO_TAG_ACRONYM:
-        case GUMBO_TAG_ADDRESS:
-        case GUMBO_TAG_B:
-        case GUMBO_TAG_BDI:
-        case GUMBO_TAG_BDO:
-        case GUMBO_TAG_BIG:
-        case GUMBO_TAG_BLOCKQUOTE:
-        case GUMBO_TAG_BR:
-        case GUMBO_TAG_CAPTION:
-        case GUMBO_TAG_CENTER:
-        case GUMBO_TAG_CITE:
-        case GUMBO_TAG_CODE:
-        case GUMBO_TAG_COL:
-        case GUMBO_TAG_COLGROUP:
-        case GUMBO_TAG_DD:
-        case GUMBO_TAG_DEL:
-        case GUMBO_TAG_DFN:
-        case GUMBO_TAG_DIV:
-        case GUMBO_TAG_DL:
-        case GUMBO_TAG_DT:
-        case GUMBO_TAG_EM:
-        case GUMBO_TAG_FONT:
-        case GUMBO_TAG_H1:
-        case GUMBO_TAG_H2:
-        case GUMBO_TAG_H3:
-        case GUMBO_TAG_H4:
-        case GUMBO_TAG_H5:
-        case GUMBO_TAG_H6:
-        case GUMBO_TAG_HR:
-        case GUMBO_TAG_I:
-        case GUMBO_TAG_IMG:
-        case GUMBO_TAG_INS:
-        case GUMBO_TAG_KBD:
-        case GUMBO_TAG_LI:
-        case GUMBO_TAG_MARK:
-        case GUMBO_TAG_NOBR:
-        case GUMBO_TAG_OL:
-        case GUMBO_TAG_P:
-        case GUMBO_TAG_PRE:
-        case GUMBO_TAG_Q:
-        case GUMBO_TAG_S:
-        case GUMBO_TAG_SAMP:
-        case GUMBO_TAG_SMALL:
-        case GUMBO_TAG_SPAN:
-        case GUMBO_TAG_STRIKE:
-        case GUMBO_TAG_STRONG:
-        case GUMBO_TAG_SUB:
-        case GUMBO_TAG_SUP:
-        case GUMBO_TAG_TABLE:
-        case GUMBO_TAG_TBODY:
-        case GUMBO_TAG_TD:
-        case GUMBO_TAG_TFOOT:
-        case GUMBO_TAG_TH:
-        case GUMBO_TAG_THEAD:
-        case GUMBO_TAG_TR:
-        case GUMBO_TAG_TT:
-        case GUMBO_TAG_U:
-        case GUMBO_TAG_UL:
-        case GUMBO_TAG_VAR:
-        case GUMBO_TAG_WBR:
-            return Kind::Keep;
         // Gone with everything inside: what runs, what loads another
         // document or plug-in, what takes input, what the head holds, and
         // what a browser reads as raw text.
@@ -136,31 +71,13 @@ Kind kindOf(const GumboElement& element, HtmlSanitizer::Context context) {
     }
 }
 
-bool isVoid(GumboTag tag) {
-    return tag == GUMBO_TAG_BR || tag == GUMBO_TAG_HR || tag == GUMBO_TAG_IMG || tag == GUMBO_TAG_COL ||
-           tag == GUMBO_TAG_WBR;
-}
+bool isVoid(GumboTag tag) { return SanitizerRules::isVoidElement(gumbo_normalized_tagname(tag)); }
 
-enum class Value { No, Plain, Address };
+using Value = SanitizerRules::Attribute;
 
 Value attributeKind(GumboTag tag, const GumboAttribute& attribute) {
     if (attribute.attr_namespace != GUMBO_ATTR_NAMESPACE_NONE) return Value::No;
-    const std::string_view name(attribute.name);
-    if (tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) {
-        return name == "value" || name == "label" || name == "selected" || name == "disabled" ? Value::Plain
-                                                                                              : Value::No;
-    }
-    if (name == "href") return tag == GUMBO_TAG_A ? Value::Address : Value::No;
-    if (name == "src") return tag == GUMBO_TAG_IMG ? Value::Address : Value::No;
-    static constexpr std::string_view layout[] = {
-        "abbr",   "align",   "alt",  "bgcolor", "border", "cellpadding", "cellspacing", "char",  "charoff",
-        "class",  "clear",   "color", "cols",   "colspan", "dir",        "face",        "headers", "height",
-        "hspace", "lang",    "noshade", "nowrap", "rowspan", "rules",    "scope",       "size",  "span",
-        "start",  "summary", "title", "type",   "valign", "vspace",      "width"};
-    for (std::string_view allowed : layout) {
-        if (name == allowed) return Value::Plain;
-    }
-    return Value::No;
+    return SanitizerRules::attributeKind(gumbo_normalized_tagname(tag), attribute.name);
 }
 
 std::string lower(std::string_view text) { return sys::asciiLower(text); }
@@ -259,23 +176,6 @@ GumboOptions optionsFor(HtmlSanitizer::Context context) {
     return options;
 }
 
-bool isLocalPicture(std::string_view address, std::string_view localPictures) {
-    if (localPictures.empty() || !address.starts_with(localPictures)) return false;
-    // Plain names of folders and of the file below it: nothing that leaves
-    // it or names another scheme.
-    std::string_view rest = address.substr(localPictures.size());
-    while (true) {
-        const size_t slash = rest.find('/');
-        const std::string_view name = rest.substr(0, slash);
-        if (name.empty() || name.front() == '.') return false;
-        for (char c : name) {
-            if (!sys::isAsciiAlnum(c) && c != '-' && c != '_' && c != '.') return false;
-        }
-        if (slash == std::string_view::npos) return true;
-        rest = rest.substr(slash + 1);
-    }
-}
-
 // One pass: the tree of the markup written out with what is allowed; with
 // textOnly, only its text. Every element written is closed again, except
 // those that the first opening bytes (the suite's own markup) open and the
@@ -358,7 +258,7 @@ std::optional<std::string> writeAllowed(std::string_view markup, HtmlSanitizer::
                     const Value value = attributeKind(element.tag, *attribute);
                     if (value == Value::No) continue;
                     if (value == Value::Address && !HtmlSanitizer::isWebAddress(attribute->value) &&
-                        !(element.tag == GUMBO_TAG_IMG && isLocalPicture(attribute->value, localPictures))) {
+                        !(element.tag == GUMBO_TAG_IMG && SanitizerRules::isLocalPicture(attribute->value, localPictures))) {
                         continue;
                     }
                     appendAttribute(out, *attribute);

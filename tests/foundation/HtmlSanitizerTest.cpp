@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +211,49 @@ TEST(HtmlSanitizer, LongOrdinaryMarkupComesOutWhole) {
     EXPECT_EQ(denseOut.size(), 250000u * 8 + 8);
     EXPECT_TRUE(denseOut.ends_with("<p>aforecast</p>"));
     EXPECT_EQ(log.text(), "");
+}
+
+// A reader that was taken over answers what it likes: an answer the
+// sanitiser would not write is refused whole, with its log line, and one it
+// would write is taken as it stands.
+TEST(HtmlSanitizer, AnAnswerThatIsNotTheSanitisersIsRefused) {
+    const std::string reader = std::getenv("RL_MARKUP_READER");
+    ::setenv("RL_MARKUP_READER", ECHO_READER, 1);
+    rltest::LogCapture log;
+    const struct {
+        const char* source;
+        Context context;
+        const char* opening;
+        const char* answer;
+    } refused[] = {
+        {"script", Context::Block, "", "<b>text</b><script>fetch('file:///etc/passwd')</script>"},
+        {"event", Context::Block, "", "<img src=http://a.example/p.gif onerror=alert(1)>"},
+        {"link", Context::Block, "", "<a href=\" javascript:alert(1)\">x</a>"},
+        {"frame", Context::Block, "", "<iframe src=http://a.example/></iframe>"},
+        {"open", Context::Block, "", "<table><tr><td><div><span>text"},
+        {"closing the cell", Context::Block, "", "</td></tr><b>x</b>"},
+        {"cell out of place", Context::Block, "", "<td>x</td>"},
+        {"open after", Context::Block, "<table><tr><td>", "</td></tr></table><b>x"},
+        {"quote", Context::Block, "", "<span title=\"a\" onclick=\"x\">s</span>"},
+        {"comment", Context::TableRows, "", "<tr><td>x<!--</td></tr>--></td></tr>"},
+        {"option", Context::Options, "", "<option>a</option><b>x</b>"},
+    };
+    for (const auto& c : refused) {
+        const std::string out = *c.opening ? HtmlSanitizer::sanitizeAfter(c.opening, c.answer, {}, c.source)
+                                           : HtmlSanitizer::sanitize(c.answer, c.context, {}, c.source);
+        EXPECT_EQ(out, "") << c.source;
+        EXPECT_EQ(log.count(std::string(" from ") + c.source + " refused: its reader's answer was not the sanitiser's"),
+                  1u)
+            << c.source;
+    }
+    const std::string link = "<b>x</b><a href=\"https://a.example/?q=1&amp;r=2\">&lt;a> &amp;&nbsp;</a>";
+    EXPECT_EQ(HtmlSanitizer::sanitize(link), link);
+    EXPECT_EQ(HtmlSanitizer::sanitize("<td>a</td></tr><tr><td>b</td></tr>", Context::TableRows),
+              "<td>a</td></tr><tr><td>b</td></tr>");
+    EXPECT_EQ(HtmlSanitizer::sanitizeAfter("<table><tr>", "<td>a</td></tr></table><img src=pics/a.gif>", "pics/"),
+              "<td>a</td></tr></table><img src=pics/a.gif>");
+    ::setenv("RL_MARKUP_READER", reader.c_str(), 1);
+    EXPECT_EQ(log.count("refused"), std::size(refused));
 }
 
 }  // namespace

@@ -43,7 +43,10 @@ public:
         return static_cast<int>(low + n % span);
     }
 
-    bool flag() { return empty() ? false : (static_cast<uint8_t>(m_data[m_pos++]) & 1) != 0; }
+    bool flag() { return (byte() & 1) != 0; }
+
+    // The next byte, 0 at the end.
+    uint8_t byte() { return empty() ? 0 : static_cast<uint8_t>(m_data[m_pos++]); }
 
     // What is left, whole.
     std::string rest() {

@@ -1,0 +1,74 @@
+#include "foundation/SanitizerRules.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/system/Ascii.h"
+
+namespace foundation::SanitizerRules {
+
+namespace {
+
+// Sorted, for a binary search.
+constexpr std::string_view KEPT[] = {
+    "a",      "abbr",  "acronym", "address", "b",      "bdi",      "bdo",   "big",   "blockquote", "br",
+    "caption", "center", "cite",   "code",    "col",    "colgroup", "dd",    "del",   "dfn",        "div",
+    "dl",     "dt",    "em",      "font",    "h1",     "h2",       "h3",    "h4",    "h5",         "h6",
+    "hr",     "i",     "img",     "ins",     "kbd",    "li",       "mark",  "nobr",  "ol",         "p",
+    "pre",    "q",     "s",       "samp",    "small",  "span",     "strike", "strong", "sub",      "sup",
+    "table",  "tbody", "td",      "tfoot",   "th",     "thead",    "tr",    "tt",    "u",          "ul",
+    "var",    "wbr"};
+
+constexpr std::string_view LAYOUT[] = {
+    "abbr",  "align", "alt",     "bgcolor", "border",  "cellpadding", "cellspacing", "char",   "charoff",
+    "class", "clear", "color",   "cols",    "colspan", "dir",         "face",        "headers", "height",
+    "hspace", "lang", "noshade", "nowrap",  "rowspan", "rules",       "scope",       "size",   "span",
+    "start", "summary", "title", "type",    "valign",  "vspace",      "width"};
+
+template <size_t N>
+bool contains(const std::string_view (&sorted)[N], std::string_view name) {
+    return std::binary_search(std::begin(sorted), std::end(sorted), name);
+}
+
+bool isOption(std::string_view name) { return name == "option" || name == "optgroup"; }
+
+}  // namespace
+
+bool isKeptElement(std::string_view name, HtmlSanitizer::Context context) {
+    // A list box holds its options alone.
+    if (context == HtmlSanitizer::Context::Options) return isOption(name);
+    return contains(KEPT, name);
+}
+
+bool isVoidElement(std::string_view name) {
+    return name == "br" || name == "hr" || name == "img" || name == "col" || name == "wbr";
+}
+
+Attribute attributeKind(std::string_view element, std::string_view name) {
+    if (isOption(element)) {
+        return name == "value" || name == "label" || name == "selected" || name == "disabled" ? Attribute::Plain
+                                                                                              : Attribute::No;
+    }
+    if (name == "href") return element == "a" ? Attribute::Address : Attribute::No;
+    if (name == "src") return element == "img" ? Attribute::Address : Attribute::No;
+    return contains(LAYOUT, name) ? Attribute::Plain : Attribute::No;
+}
+
+bool isLocalPicture(std::string_view address, std::string_view localPictures) {
+    if (localPictures.empty() || !address.starts_with(localPictures)) return false;
+    // Plain names of folders and of the file below it: nothing that leaves
+    // it or names another scheme.
+    std::string_view rest = address.substr(localPictures.size());
+    while (true) {
+        const size_t slash = rest.find('/');
+        const std::string_view name = rest.substr(0, slash);
+        if (name.empty() || name.front() == '.') return false;
+        for (char c : name) {
+            if (!sys::isAsciiAlnum(c) && c != '-' && c != '_' && c != '.') return false;
+        }
+        if (slash == std::string_view::npos) return true;
+        rest = rest.substr(slash + 1);
+    }
+}
+
+}  // namespace foundation::SanitizerRules
