@@ -201,6 +201,7 @@ bool LBApp::claimInstallFolder(const std::vector<std::string>& args) {
 
 void LBApp::initLogger() {
     Logger::setLogFilePath(LOG_FILE);
+    tk::setWarningLog([](const std::string& text) { Logger::warning(text); });
     Logger::setLevel(Logger::LEVEL_INFO);
     Logger::setUseConsole(true);
 }

@@ -30,3 +30,4 @@
 #include "platform/toolkit/Tray.h"
 #include "platform/toolkit/TrayItem.h"
 #include "platform/toolkit/Types.h"
+#include "platform/toolkit/Warnings.h"

@@ -246,6 +246,7 @@ void BaseRLApp::setParentUUID(const std::string& uuid) {
 
 void BaseRLApp::initLogger() {
     Logger::setLogFilePath(productInternal() + ".log");
+    tk::setWarningLog([](const std::string& text) { Logger::warning(text); });
     Logger::setLevel(Logger::LEVEL_VERBOSE);
     Logger::setUseConsole(true);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/system/OpenUrl.h"
 #include "platform/toolkit/Browser.h"
+#include "platform/toolkit/Warnings.h"
 #include "platform/toolkit/qt/QtPrintArea.h"
 #include "platform/toolkit/qt/QtRuntime.h"
 
@@ -40,6 +41,8 @@ constexpr qsizetype DATA_URL_LIMIT = 1500 * 1000;
 // The engine's code for a navigation that was called off.
 constexpr int ERROR_ABORTED = -3;
 constexpr int MAX_CRASH_RELOADS = 3;
+// Dots an inch of the sheets on which pages are only counted.
+constexpr int COUNTING_DOTS = 8;
 
 QWidget* makeBrowser(QWidget* parent, int style) {
     if ((style & BORDER) == 0) return new QWebEngineView(parent);
@@ -110,6 +113,14 @@ QPageLayout layoutFor(const QString& printerName) {
     QPageLayout layout = runtime.pageLayout();
     if (!runtime.paperChosen()) layout.setPageSize(paperOf(printerName));
     return layout;
+}
+
+// Page Setup's paper once the user chose one there, else the printer's
+// own; the print dialogs set the printer's own paper on their own.
+void usePaper(QPrinter& printer, const QString& printerName) {
+    QtRuntime& runtime = QtRuntime::instance();
+    const QPageSize paper = runtime.paperChosen() ? runtime.pageLayout().pageSize() : paperOf(printerName);
+    if (!printer.pageLayout().pageSize().isEquivalentTo(paper)) printer.setPageSize(paper);
 }
 
 // Dots an inch for sheets shown on screen: twice the screen's, so that
@@ -205,35 +216,57 @@ QtBrowserPeer::QtBrowserPeer(BrowserSite& site, DisplaySite* display, QWidget* p
 }
 
 QtBrowserPeer::~QtBrowserPeer() {
+    // Stopping a page that prints drops the engine's answer for it.
+    const bool answering = m_printing && m_printing->started && m_view != nullptr && m_page;
     if (m_page) {
         m_page->detach();
-        m_page->triggerAction(QWebEnginePage::Stop);
+        if (!answering) m_page->triggerAction(QWebEnginePage::Stop);
     }
     // Jobs still waiting for their turn are not printed: the user hears
     // of it, and a preview waiting for its sheets stops waiting.
     std::deque<PrintJob> waiting;
     waiting.swap(m_printQueue);
+    // One still fitted to the paper never reached the engine either.
+    if (m_printing && !answering) waiting.push_front(std::move(*m_printing));
     for (PrintJob& job : waiting) {
-        if (job.ended) job.ended(false);
+        if (job.ended) job.ended(false, 0);
         if (!job.failure.isEmpty()) {
             sayNotPrinted(nullptr, job.failure + QStringLiteral(" Its window was closed first."));
         }
     }
-    // The job still running keeps its printer until the view, which ends
-    // the job, is gone.
-    if (m_printing && m_printing->onView && m_view != nullptr) {
-        auto* running = new PrintJob(std::move(*m_printing));
-        QObject::connect(m_view, &QObject::destroyed, [running] { delete running; });
-    }
-    // The engine answers a PDF file's page when the file is written, and a
-    // page deleted before that takes the process down: the page stays, out
-    // of its view, until then (or until the profile closes).
-    if (m_printing && !m_printing->onView && m_page) {
-        QtWebPage* page = m_page;
-        page->setParent(QCoreApplication::instance());
-        QObject::connect(page, &QWebEnginePage::pdfPrintingFinished, page, &QObject::deleteLater);
-    }
+    if (answering) keepUntilAnswered();
     m_printing.reset();
+}
+
+void QtBrowserPeer::keepUntilAnswered() {
+    QWebEngineView* view = m_view;
+    auto running = std::make_shared<PrintJob>(std::move(*m_printing));
+    m_printing.reset();
+    // Out of the window, which goes now, and out of the control's hands;
+    // a page without its view does not outlive the engine's answer.
+    view->setParent(nullptr);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->show();
+    if (view == m_widget) {
+        markOwner(view, nullptr);
+        m_widget = nullptr;
+    }
+    view->setProperty(QtRuntime::PRINT_OWED, true);
+    auto answered = [view, running](bool ok) {
+        if (!running->start) return;
+        view->setProperty(QtRuntime::PRINT_OWED, false);
+        PrintJob job = std::move(*running);
+        running->start = nullptr;
+        finishPrint(std::move(job), ok, nullptr);
+        // The page goes with its view, once the engine is out of its call.
+        QTimer::singleShot(0, view, [view] { delete view; });
+    };
+    if (running->onView) {
+        QObject::connect(view, &QWebEngineView::printFinished, view, answered);
+    } else {
+        QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, view,
+                         [answered](const QString&, bool ok) { answered(ok); });
+    }
 }
 
 std::string QtBrowserPeer::locationOf(const QUrl& url) { return us(url.toString(QUrl::FullyEncoded)); }
@@ -288,7 +321,7 @@ void QtBrowserPeer::downloadRequested(const QUrl& url) {
         if (sys::isOpenableUrl(location) && sys::openUrl(location)) return;
     } catch (const std::exception&) {
     }
-    qWarning("Refusing the download of %s", location.c_str());
+    logWarning("Refusing the download of " + location);
 }
 
 void QtBrowserPeer::loadingChanged(const QWebEngineLoadingInfo& info) {
@@ -451,7 +484,7 @@ bool QtBrowserPeer::print(bool prompt) {
         // Nowhere to print without asking.
         return false;
     }
-    queuePrint(printJob(std::move(printer)));
+    queuePrintJob(std::move(printer));
     return true;
 }
 
@@ -469,19 +502,39 @@ QtBrowserPeer::PrintJob QtBrowserPeer::pdfJob(const QString& path, QPageLayout l
     return job;
 }
 
-QtBrowserPeer::PrintJob QtBrowserPeer::printJob(std::shared_ptr<QPrinter> printer) {
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+void QtBrowserPeer::queuePrintJob(std::shared_ptr<QPrinter> printer) {
+    const bool toFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
+    // The suite's paper, whatever the dialogs set in between.
+    usePaper(*printer, toFile ? QString() : printer->printerName());
+    if (toFile) {
         // A file gets the engine's own PDF, text and all, not pictures of
         // its pages.
-        return pdfJob(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
+        queuePrint(pdfJob(printer->outputFileName(), printer->pageLayout(), printer->pageRanges()));
+        return;
     }
+    auto pages = std::make_shared<int>(0);
+    if (printer->pageOrder() == QPrinter::LastPageFirst && !printer->pageRanges().isEmpty()) {
+        // The last page first of a range: which that is shows only once
+        // the pages were counted, on sheets too coarse to see, that never
+        // reach the printer.
+        PrintJob count = sheetJob(printer, nullptr);
+        count.ended = [pages](bool ok, int made) { *pages = ok ? made : -1; };
+        queuePrint(std::move(count));
+    }
+    queuePrint(sheetJob(std::move(printer), std::move(pages)));
+}
+
+QtBrowserPeer::PrintJob QtBrowserPeer::sheetJob(std::shared_ptr<QPrinter> printer, std::shared_ptr<int> pages) {
     PrintJob job;
     job.layout = printer->pageLayout();
     job.failure = QStringLiteral("The page could not be printed on %1.").arg(printer->printerName());
-    // The engine's pages go inside the margins of the printer's sheets.
-    auto area = std::make_shared<PrintArea>(std::move(printer));
-    job.start = [this, area] {
-        m_view->print(area.get());
+    job.start = [this, printer, pages] {
+        // The count failed, and said so.
+        if (pages && *pages < 0) return false;
+        // The engine's pages go inside the margins of the printer's sheets.
+        m_printing->area = pages ? std::make_shared<PrintArea>(printer, 0, *pages)
+                                 : std::make_shared<PrintArea>(printer, COUNTING_DOTS, PrintArea::COUNT_ONLY);
+        m_view->print(m_printing->area.get());
         return true;
     };
     return job;
@@ -497,7 +550,9 @@ void QtBrowserPeer::startNextPrint() {
     m_printing = std::move(m_printQueue.front());
     m_printQueue.pop_front();
     fitToPaper(m_printing->layout, [this] {
-        if (m_printing && !m_printing->start()) printEnded(m_printing->onView, true);
+        if (!m_printing) return;
+        m_printing->started = m_printing->start();
+        if (!m_printing->started) printEnded(m_printing->onView, true);
     });
 }
 
@@ -506,9 +561,27 @@ void QtBrowserPeer::printEnded(bool onView, bool ok) {
     if (!m_printing || m_printing->onView != onView) return;
     PrintJob job = std::move(*m_printing);
     m_printing.reset();
+    // A job may put the next one in place as it ends.
+    finishPrint(std::move(job), ok, m_widget ? m_widget->window() : nullptr);
     startNextPrint();
-    if (job.ended) job.ended(ok);
-    if (!ok && !job.failure.isEmpty()) sayNotPrinted(m_widget ? m_widget->window() : nullptr, job.failure);
+}
+
+void QtBrowserPeer::finishPrint(PrintJob job, bool ok, QWidget* parent) {
+    QString why;
+    int made = 0;
+    if (job.area) {
+        made = job.area->pagesMade();
+        // The engine was done with the sheets; their queue may not have
+        // taken them.
+        why = job.area->failure();
+        if (!why.isEmpty()) ok = false;
+        PrintArea::release(std::move(job.area));
+    }
+    if (job.ended) job.ended(ok, made);
+    if (ok || job.failure.isEmpty()) return;
+    const QString text = why.isEmpty() ? job.failure : QStringLiteral("%1 %2.").arg(job.failure, why);
+    logWarning(text.toStdString());
+    sayNotPrinted(parent, text);
 }
 
 void QtBrowserPeer::fitToPaper(QPageLayout layout, std::function<void()> then) {
@@ -547,7 +620,7 @@ bool QtBrowserPeer::printPreview() {
         if (printer->paintEngine()->type() != QPaintEngine::Picture) {
             // Printed from the preview: the sheets are made again for the
             // printer chosen, at its resolution, in their turn.
-            queuePrint(printJob(printer));
+            queuePrintJob(printer);
             return;
         }
         // The preview paints at once; the engine prints in the background,
@@ -572,13 +645,13 @@ bool QtBrowserPeer::printPreview() {
         }
         PrintJob job;
         job.layout = printer->pageLayout();
-        auto area = std::make_shared<PrintArea>(printer, screenDots);
-        job.start = [this, turn, area] {
+        job.start = [this, turn, printer, screenDots] {
             if (!turn->wanted) return false;
-            m_view->print(area.get());
+            m_printing->area = std::make_shared<PrintArea>(printer, screenDots);
+            m_view->print(m_printing->area.get());
             return true;
         };
-        job.ended = [turn](bool ok) {
+        job.ended = [turn](bool ok, int) {
             turn->over = true;
             turn->ok = ok;
             if (turn->wait) turn->wait->quit();

@@ -22,6 +22,7 @@ class QWebEngineView;
 
 namespace tk::qt {
 
+class PrintArea;
 class QtBrowserPeer;
 
 // The page of one browser; it asks its peer, and refuses everything once
@@ -92,16 +93,28 @@ private:
         std::function<bool()> start;
         // True when the view's printFinished ends it, false for a PDF file.
         bool onView = true;
-        // The engine's answer, or false for a job that never ran.
-        std::function<void(bool)> ended;
+        // Handed to the engine, which answers for it.
+        bool started = false;
+        // The printer the view's engine paints on, set by start.
+        std::shared_ptr<PrintArea> area;
+        // The outcome and how many pages the engine made, or false for a
+        // job that never ran.
+        std::function<void(bool, int)> ended;
         // What the user is told when it fails; nothing when empty.
         QString failure;
     };
     void queuePrint(PrintJob job);
     void startNextPrint();
     void printEnded(bool onView, bool ok);
-    // A job that prints the page on printer's sheets, or into its PDF file.
-    PrintJob printJob(std::shared_ptr<QPrinter> printer);
+    // Ends a job the engine answered ok, telling the user (over parent)
+    // and the log when it failed.
+    static void finishPrint(PrintJob job, bool ok, QWidget* parent);
+    // The page keeps printing after the browser went: it and its view,
+    // whose printer the engine paints on, stay until the engine answered.
+    void keepUntilAnswered();
+    // Jobs that print the page on printer's sheets, or into its PDF file.
+    void queuePrintJob(std::shared_ptr<QPrinter> printer);
+    PrintJob sheetJob(std::shared_ptr<QPrinter> printer, std::shared_ptr<int> pages);
     PrintJob pdfJob(const QString& path, QPageLayout layout, const QPageRanges& ranges);
     // Scales a page wider than the layout's printable width down to it for
     // printing, as browsers do, then runs then (not when the browser went).

@@ -8,8 +8,19 @@
 // its sheet inside the margins. The engine draws its pages as pictures at
 // the area's resolution, which may be lower than the sheet's (a preview on
 // a screen needs far fewer dots than a printer).
+//
+// The engine is asked for every page of the document: it makes only the
+// pages of the ranges it is given but then asks its own document for them
+// by their numbers, past its end. The area passes on to the sheets only the
+// pages in the sheet's ranges, in the order the sheet asks for.
+//
+// The engine paints from a thread of its own and may leave its painter
+// open when it fails; the area outlives that painter.
 
+#include <QPointer>
 #include <QPrinter>
+#include <QString>
+#include <QThread>
 
 #include <memory>
 
@@ -19,17 +30,32 @@ class SheetEngine;
 
 class PrintArea : public QPrinter {
 public:
+    // For pages: the pages are only counted, and no sheet is printed.
+    static constexpr int COUNT_ONLY = -1;
+
     // Onto sheet's pages, which must outlive this printer, at resolution
-    // dots an inch (0: the sheet's).
-    explicit PrintArea(QPrinter& sheet, int resolution = 0);
+    // dots an inch (0: the sheet's). With the sheet's last page first and
+    // ranges given, pages is how many the engine makes (0: unknown, and
+    // then every page goes on a sheet).
+    explicit PrintArea(QPrinter& sheet, int resolution = 0, int pages = 0);
     // Onto the pages of a printer it shares.
-    explicit PrintArea(std::shared_ptr<QPrinter> sheet, int resolution = 0);
+    explicit PrintArea(std::shared_ptr<QPrinter> sheet, int resolution = 0, int pages = 0);
     ~PrintArea() override;
 
     QPaintEngine* paintEngine() const override;
     bool newPage() override;
 
+    // Once the engine is done: how many pages it made, and why the sheets
+    // did not reach their printer (empty when they did, or had none).
+    int pagesMade() const;
+    QString failure() const;
+    // Drops area once nothing paints on it: the engine's printing thread
+    // may still end its painter after it answered.
+    static void release(std::shared_ptr<PrintArea> area);
+
 private:
+    QPointer<QThread> paintingThread() const;
+
     std::shared_ptr<QPrinter> m_shared;
     std::unique_ptr<SheetEngine> m_engine;
 };

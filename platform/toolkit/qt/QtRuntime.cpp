@@ -3,6 +3,7 @@
 #include "platform/system/ThreadResources.h"
 #include "platform/toolkit/Style.h"
 #include "platform/toolkit/ToolkitException.h"
+#include "platform/toolkit/Warnings.h"
 #include "platform/toolkit/qt/QtBrowserPeer.h"
 #include "platform/toolkit/qt/QtSupport.h"
 
@@ -25,6 +26,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -68,8 +70,8 @@ void acceptDownload(QWebEngineDownloadRequest* download) {
     if (page != nullptr && page->owner() != nullptr) {
         page->owner()->downloadRequested(download->url());
     } else {
-        qWarning("Refusing the download of %s: no browser asked for it",
-                 qPrintable(download->url().toString(QUrl::FullyEncoded)));
+        logWarning("Refusing the download of " + download->url().toString(QUrl::FullyEncoded).toStdString() +
+                   ": no browser asked for it");
     }
 }
 
@@ -261,6 +263,18 @@ void QtRuntime::closeProfile() {
     // As the file links of the process name it: without symbolic links.
     const QString storage =
         m_profile->isOffTheRecord() ? QString() : QFileInfo(m_profile->persistentStoragePath()).canonicalFilePath();
+    // A view kept for a print the engine still owes its answer for goes
+    // only once answered: deleted before, its page takes the process down.
+    const auto owedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(PROFILE_CLOSE_MS);
+    auto owed = [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::any_of(widgets.begin(), widgets.end(),
+                           [](QWidget* widget) { return widget->property(PRINT_OWED).toBool(); });
+    };
+    while (owed() && std::chrono::steady_clock::now() < owedUntil) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     // A profile goes only after its pages, and a page with the view it is a
     // child of (every browser's is).
     QList<QPointer<QWidget>> views;

@@ -3,6 +3,7 @@
 // save-as, print and page-setup commands, and screenshots of what shows.
 
 #include "platform/toolkit/qt/QtBrowserPeer.h"
+#include "platform/toolkit/Warnings.h"
 #include "platform/toolkit/qt/QtRuntime.h"
 #include "tests/platform/toolkit/qt/QtTestSupport.h"
 #include "tests/support/TempWorkDir.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -22,8 +24,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpinBox>
 #include <QWebEngineView>
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -621,6 +627,198 @@ TEST_F(QtBrowser, DisposedWhileLoading) {
     next.attach(*again);
     again->setUrl(page);
     EXPECT_TRUE(pump([&] { return next.completed == 1; }));
+}
+
+// A print queue of the test's own: a scheduler listening on a socket in a
+// folder of its own, whose queue takes A4 (or Letter) and writes each job
+// into a file there. The process finds it through CUPS_SERVER, which is set
+// before anything asks for printers.
+class PrivateQueue {
+public:
+    static PrivateQueue& instance() {
+        static PrivateQueue queue;
+        return queue;
+    }
+    // Starts the scheduler and the queue; says why not when it cannot.
+    std::string start() {
+        if (m_running) return {};
+        const std::string root = m_folder;
+        for (const char* sub : {"spool", "tmp", "cache", "state", "log"}) {
+            std::filesystem::create_directories(root + "/" + sub);
+        }
+        rltest::writeFile(root + "/cupsd.conf", "Listen " + socket() + "\nLogLevel warn\nBrowsing No\nWebInterface No\n"
+                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                          "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+                          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+        rltest::writeFile(root + "/cups-files.conf", "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " +
+                          root + "/tmp\nCacheDir " + root + "/cache\nStateDir " + root + "/state\nErrorLog " + root +
+                          "/log/error_log\nAccessLog " + root + "/log/access_log\nPageLog " + root +
+                          "/log/page_log\nFileDevice Yes\n");
+        // The job's PDF passes unchanged to the file.
+        std::string ppd = "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+                          "*LanguageEncoding: ISOLatin1\n*PCFileName: \"SHEETS.PPD\"\n*Manufacturer: \"Test\"\n"
+                          "*Product: \"(Sheets)\"\n*ModelName: \"Sheets\"\n*ShortNickName: \"Sheets\"\n*NickName: \"Sheets\"\n"
+                          "*PSVersion: \"(3010.000) 0\"\n*ColorDevice: True\n*cupsVersion: 2.4\n"
+                          "*cupsFilter: \"application/pdf 0 gziptoany\"\n";
+        for (const char* key : {"PageSize", "PageRegion"}) {
+            ppd += std::string("*OpenUI *") + key + ": PickOne\n*Default" + key + ": A4\n*" + key +
+                   " A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*" + key +
+                   " Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n*CloseUI: *" + key + "\n";
+        }
+        ppd += "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"18 18 577 824\"\n"
+               "*ImageableArea Letter/US Letter: \"18 18 594 774\"\n*DefaultPaperDimension: A4\n"
+               "*PaperDimension A4/A4: \"595 842\"\n*PaperDimension Letter/US Letter: \"612 792\"\n";
+        rltest::writeFile(root + "/sheets.ppd", ppd);
+        // It ends with the test process, however that ends.
+        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_daemon.start(QStringLiteral("cupsd"), {"-f", "-c", QString::fromStdString(root + "/cupsd.conf"), "-s",
+                                                 QString::fromStdString(root + "/cups-files.conf")});
+        if (!m_daemon.waitForStarted(rltest::WAIT_MS)) return "cupsd does not start (install cups: scripts/setup.sh)";
+        if (!rltest::waitFor([&] { return run("lpstat", {"-r"}).contains("is running"); }, rltest::WAIT_MS,
+                             [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); })) {
+            return "cupsd does not answer: " + slurp(root + "/log/error_log");
+        }
+        run("lpadmin", {"-p", "Sheets", "-v", QString::fromStdString("file://" + output()), "-P",
+                        QString::fromStdString(root + "/sheets.ppd"), "-E"});
+        run("lpadmin", {"-d", "Sheets"});
+        if (!run("lpstat", {"-p", "Sheets"}).contains("Sheets")) return "no queue: " + slurp(root + "/log/error_log");
+        m_running = true;
+        return {};
+    }
+    QByteArray run(const char* tool, const QStringList& args) {
+        QProcess process;
+        process.start(QString::fromLatin1(tool), args);
+        process.waitForFinished(rltest::WAIT_MS);
+        return process.readAllStandardOutput() + process.readAllStandardError();
+    }
+    std::string output() const { return m_folder + "/sheets.pdf"; }
+    // Ends the scheduler and removes its folder.
+    void stop() {
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            m_daemon.waitForFinished(rltest::WAIT_MS);
+        }
+        m_running = false;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+private:
+    PrivateQueue() {
+        char pattern[] = "/tmp/rl-cups-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr) m_folder = pattern;
+        // The scheduler drops to its own user for the job's filter.
+        std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_exec);
+        ::setenv("CUPS_SERVER", socket().c_str(), 1);
+    }
+    ~PrivateQueue() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    std::string socket() const { return m_folder + "/cups.sock"; }
+
+    std::string m_folder;
+    QProcess m_daemon;
+    bool m_running = false;
+};
+
+const bool g_queueAnnounced = (PrivateQueue::instance(), true);
+
+// Pages 2 to 3 of four printed on the queue from the print dialog are the
+// job's two sheets, in order, and the program goes on; Letter chosen in
+// page setup is the job's paper; a job the queue refuses is said.
+TEST_F(QtBrowser, PrintsOnAQueue) {
+    PrivateQueue& queue = PrivateQueue::instance();
+    struct Stop {
+        PrivateQueue& queue;
+        ~Stop() { queue.stop(); }
+    } stop{queue};
+    const std::string failed = queue.start();
+    ASSERT_EQ(failed, "") << "a print queue is needed";
+    auto browser = openBrowser();
+    int completed = 0;
+    browser->addCompletedListener([&completed](tk::Event&) { ++completed; });
+    std::string pages = "<html><title>Sheets</title><body>";
+    // The sheets are pictures: each page is told by the colour of its cell.
+    const char* colours[] = {"#ff0000", "#00ff00", "#0000ff", "#ffff00"};
+    for (const char* colour : colours) {
+        pages += std::string("<table style='page-break-after:always'><tr><td bgcolor=") + colour +
+                 " width=300 height=200>&nbsp;</td></tr></table>";
+    }
+    browser->setText(pages + "</body></html>");
+    ASSERT_TRUE(pump([&] { return completed == 1; }));
+
+    auto printOnQueue = [&](int from, int to) {
+        std::filesystem::remove(queue.output());
+        whenModalOpens([from, to](QWidget* modal) {
+            auto* dialog = qobject_cast<QPrintDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            printers->setCurrentIndex(printers->findText(QStringLiteral("Sheets")));
+            ASSERT_EQ(printers->currentText(), QStringLiteral("Sheets"));
+            if (from > 0) {
+                dialog->findChild<QAbstractButton*>(QStringLiteral("printRange"))->click();
+                dialog->findChild<QSpinBox*>(QStringLiteral("from"))->setValue(from);
+                dialog->findChild<QSpinBox*>(QStringLiteral("to"))->setValue(to);
+            }
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT, tk::Browser::OPT_PROMPT_USER));
+    };
+    // The file is whole once poppler reads it.
+    const QString pdf = QString::fromStdString(queue.output());
+    auto info = [&] { return QString::fromLatin1(poppler(QStringLiteral("pdfinfo"), {pdf})); };
+
+    printOnQueue(2, 3);
+    ASSERT_TRUE(pump([&] { return info().contains("Pages:"); }))
+        << queue.run("lpstat", {"-W", "all", "-o"}).toStdString();
+    EXPECT_TRUE(info().contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info().toStdString();
+    auto colourOf = [&](int page) {
+        const QString number = QString::number(page);
+        const QImage sheet = QImage::fromData(
+            poppler(QStringLiteral("pdftoppm"), {"-r", "20", "-f", number, "-l", number, "-png", pdf}));
+        for (int y = 0; y < sheet.height(); ++y) {
+            for (int x = 0; x < sheet.width(); ++x) {
+                const QColor c = sheet.pixelColor(x, y);
+                // Pictures are stored lossy: the hue tells.
+                if (c.saturation() > 200 && c.value() > 200) {
+                    return QStringList{"red", "yellow", "green", "cyan", "blue", "magenta"}.value((c.hue() + 30) / 60 % 6);
+                }
+            }
+        }
+        return QString();
+    };
+    EXPECT_EQ(colourOf(1).toStdString() + " " + colourOf(2).toStdString(), "green blue");
+    EXPECT_TRUE(info().contains("595")) << info().toStdString();  // the queue's own A4
+
+    tk::qt::QtRuntime& runtime = tk::qt::QtRuntime::instance();
+    const QPageLayout kept = runtime.pageLayout();
+    runtime.pageLayout().setPageSize(QPageSize(QPageSize::Letter));
+    runtime.paperChosen() = true;
+    printOnQueue(0, 0);
+    const bool letter = pump([&] { return info().contains("Pages:"); }) && info().contains("612 x 792");
+    runtime.pageLayout() = kept;
+    runtime.paperChosen() = false;
+    EXPECT_TRUE(letter) << info().toStdString();
+
+    // Refused: a box says so, and the log.
+    QStringList logged;
+    tk::setWarningLog([&logged](const std::string& line) { logged.append(QString::fromStdString(line)); });
+    queue.run("cupsreject", {"Sheets"});
+    printOnQueue(0, 0);
+    QString said;
+    EXPECT_TRUE(pump([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top); box != nullptr && box->isVisible()) said = box->text();
+        }
+        return !said.isEmpty();
+    }));
+    tk::setWarningLog(nullptr);
+    queue.run("cupsaccept", {"Sheets"});
+    EXPECT_TRUE(said.contains("Sheets") && said.contains("not accepting", Qt::CaseInsensitive)) << said.toStdString();
+    EXPECT_TRUE(logged.filter("Sheets").size() == 1) << logged.join('\n').toStdString();
+    EXPECT_FALSE(std::filesystem::exists(queue.output()));
 }
 
 }  // namespace
