@@ -268,7 +268,7 @@ void documents(const std::vector<Piece>& all) {
         size_t here = 0, there = 0;
         const auto [inProcess, reader] = medians(
             [&] {
-                const auto nodes = sys::unflattenDocument(sys::flattenDocument(html, answerBytes).answer);
+                const auto nodes = sys::unflattenDocument(sys::flattenDocument(html, answerBytes).answer, html.size());
                 here = nodes ? nodes->size() : 0;
             },
             [&] {

@@ -1,5 +1,5 @@
-// markup-reader CPU_SECONDS MEMORY_BYTES ANSWER_BYTES: reads one piece of
-// outside markup, confined, for the program that started it (see
+// markup-reader CPU_SECONDS MEMORY_BYTES ANSWER_BYTES PARENT_PID: reads one
+// piece of outside markup, confined, for the program that started it (see
 // platform/system/MarkupReader.h). The request comes on standard input, the
 // answer goes to standard output.
 

@@ -12,6 +12,17 @@ namespace {
 // The flat list is longer than the markup by its framing: a few bytes a
 // node and a name for each element.
 constexpr size_t DOCUMENT_ANSWER_PER_BYTE = 16;
+// The html, head and body a document has however short its page.
+constexpr size_t IMPLIED_NODES = 3;
+
+// The elements the parser reopens where their markup left them open.
+bool isFormatting(std::string_view name) {
+    for (std::string_view formatting :
+         {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"}) {
+        if (name == formatting) return true;
+    }
+    return false;
+}
 
 std::string tagName(const GumboElement& element) {
     if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
@@ -69,10 +80,11 @@ ReaderOutcome flattenDocument(std::string_view html, size_t answerBytes) {
     return outcome;
 }
 
-std::optional<std::vector<MarkupNode>> unflattenDocument(std::string_view answer) {
+std::optional<std::vector<MarkupNode>> unflattenDocument(std::string_view answer, size_t pageBytes) {
     std::vector<MarkupNode> nodes;
     FrameReader cursor(answer);
     uint32_t deepest = 0;
+    size_t made = 0;  // nodes that take a byte of the page
     while (!cursor.empty()) {
         MarkupNode node;
         char kind = 0;
@@ -96,20 +108,25 @@ std::optional<std::vector<MarkupNode>> unflattenDocument(std::string_view answer
         } else {
             return std::nullopt;
         }
+        if ((node.kind != MarkupNode::Kind::Element || !isFormatting(node.name)) && ++made > pageBytes + IMPLIED_NODES) {
+            return std::nullopt;
+        }
         nodes.push_back(std::move(node));
     }
     return nodes;
 }
 
-DocumentReading readDocument(std::string_view html) {
+DocumentReading readDocument(std::string_view html, const std::function<bool()>& stopRequested) {
     DocumentReading reading;
-    const ReaderResult result = runMarkupReader({"document", std::string(html)},
-                                                ReaderBudget::forLength(html.size(), DOCUMENT_ANSWER_PER_BYTE));
+    const ReaderResult result =
+        runMarkupReader({"document", std::string(html)},
+                        ReaderBudget::forLength(html.size(), DOCUMENT_ANSWER_PER_BYTE), stopRequested);
     if (!result.answer) {
         reading.refusal = result.refusal;
+        reading.stopped = result.stopped;
         return reading;
     }
-    reading.nodes = unflattenDocument(*result.answer);
+    reading.nodes = unflattenDocument(*result.answer, html.size());
     if (!reading.nodes) reading.refusal = "its reader's answer was malformed";
     return reading;
 }

@@ -3,6 +3,7 @@
 // document order, each with its depth below the document.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,15 +27,22 @@ struct MarkupNode {
 struct DocumentReading {
     std::optional<std::vector<MarkupNode>> nodes;
     std::string refusal;  // why there are none, as a log line ends
+    bool stopped = false;  // none because the caller asked to stop
 };
 
-// Reads a page in a reader of its own.
-DocumentReading readDocument(std::string_view html);
+// Reads a page in a reader of its own; a stop (when given) ends the reading
+// at once and refuses the page.
+DocumentReading readDocument(std::string_view html, const std::function<bool()>& stopRequested = {});
 
 // The reader's task: the page's nodes, or none when they would pass
 // answerBytes.
 ReaderOutcome flattenDocument(std::string_view html, size_t answerBytes);
-// The nodes of such an answer; none when it is malformed.
-std::optional<std::vector<MarkupNode>> unflattenDocument(std::string_view answer);
+// The nodes of such an answer for a page of pageBytes; none when it is
+// malformed, or holds more nodes than such a page makes: every node takes a
+// byte of the page at least, but for the document's implied html, head and
+// body and the parser's copies of formatting elements (b, i, font...), which
+// it makes anew in every paragraph they run into, as many as the answer's
+// bound lets through.
+std::optional<std::vector<MarkupNode>> unflattenDocument(std::string_view answer, size_t pageBytes);
 
 }  // namespace sys

@@ -1,6 +1,7 @@
 #include "platform/system/MarkupReader.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <seccomp.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -55,41 +57,93 @@ constexpr int64_t DEADLINE_PER_CPU_SECOND_MS = 10'000;
 // How often a waiting caller looks at its stop request.
 constexpr int STOP_POLL_MS = 10;
 
+// The readers at once may hold 1.5 GiB, and a quarter of the memory on a
+// machine with less than 6 GiB.
+constexpr size_t READERS_MEMORY = size_t{3} << 29;
+
+size_t defaultMemoryBound() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return READERS_MEMORY;
+    return std::min(READERS_MEMORY, static_cast<size_t>(pages) * static_cast<size_t>(pageSize) / 4);
+}
+
 constexpr char ANSWERED = 'A';
 constexpr char TOO_LONG = 'L';
 
-// Readers at once: enough to keep the cores busy, few enough that a page of
-// hostile values cannot take the machine's memory.
-class Slots {
+// Readers at once: enough to keep the cores busy, and memory limits that
+// add up to no more than the bound, so that a page of hostile values cannot
+// take the machine's memory (one reader may always run, whatever its
+// limit). Waiters go in the order they came: a large value is not passed
+// for ever by a stream of small ones, and the small ones behind it wait only
+// until it fits.
+class Gate {
 public:
-    Slots() : m_free(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2U, 8U))) {}
+    Gate() : m_count(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2U, 8U))) {}
 
-    bool acquire(const std::function<bool()>& stopRequested) {
+    bool acquire(size_t memory, const std::function<bool()>& stopRequested) {
         std::unique_lock lock(m_mutex);
-        while (m_free == 0) {
-            if (stopRequested && stopRequested()) return false;
-            m_cond.wait_for(lock, std::chrono::milliseconds(STOP_POLL_MS));
+        const uint64_t ticket = m_nextTicket++;
+        m_waiting.push_back(ticket);
+        while (m_waiting.front() != ticket || !fits(memory)) {
+            if (stopRequested && stopRequested()) {
+                m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), ticket));
+                lock.unlock();
+                m_cond.notify_all();
+                return false;
+            }
+            if (stopRequested) {
+                m_cond.wait_for(lock, std::chrono::milliseconds(STOP_POLL_MS));
+            } else {
+                m_cond.wait(lock);
+            }
         }
-        --m_free;
+        m_waiting.pop_front();
+        ++m_running;
+        m_held += memory;
+        lock.unlock();
+        // The next in line may fit beside it.
+        m_cond.notify_all();
         return true;
     }
 
-    void release() {
+    void release(size_t memory) {
         {
             std::lock_guard lock(m_mutex);
-            ++m_free;
+            --m_running;
+            m_held -= memory;
         }
-        m_cond.notify_one();
+        m_cond.notify_all();
+    }
+
+    size_t bound() {
+        std::lock_guard lock(m_mutex);
+        return m_bound;
+    }
+
+    void setBound(size_t bytes) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bound = bytes;
+        }
+        m_cond.notify_all();
     }
 
 private:
+    bool fits(size_t memory) const { return m_running < m_count && (m_running == 0 || m_held + memory <= m_bound); }
+
     std::mutex m_mutex;
     std::condition_variable m_cond;
-    int m_free;
+    const int m_count;
+    size_t m_bound = defaultMemoryBound();
+    int m_running = 0;
+    size_t m_held = 0;
+    uint64_t m_nextTicket = 0;
+    std::deque<uint64_t> m_waiting;
 };
 
-Slots& slots() {
-    static Slots instance;
+Gate& gate() {
+    static Gate instance;
     return instance;
 }
 
@@ -185,8 +239,10 @@ int start(const std::string& program, const ReaderBudget& budget, Running& runni
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+    // The reader is told whose child it is, so that it can tell whether it
+    // was orphaned before it asked to end with its parent.
     std::vector<std::string> words{program, std::to_string(budget.cpuSeconds), std::to_string(budget.memoryBytes),
-                                   std::to_string(budget.answerBytes)};
+                                   std::to_string(budget.answerBytes), std::to_string(::getpid())};
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -237,6 +293,10 @@ std::string describe(int status, const ReaderBudget& budget, const std::string& 
 }
 
 }  // namespace
+
+size_t readerMemoryBound() { return gate().bound(); }
+
+void setReaderMemoryBound(size_t bytes) { gate().setBound(bytes); }
 
 ReaderBudget ReaderBudget::forLength(size_t bytes, size_t answerPerByte) {
     ReaderBudget budget;
@@ -300,14 +360,18 @@ ReaderResult runMarkupReader(const std::vector<std::string>& request, const Read
                              const std::function<bool()>& stopRequested, const std::string& program) {
     ReaderResult result;
     const auto stopped = [&] { return stopRequested && stopRequested(); };
-    if (!slots().acquire(stopRequested)) {
+    // A reading counts its memory limit against the bound: a sanitizer's
+    // runtime adds what it reserved before the program starts, which is
+    // address space, not memory.
+    if (!gate().acquire(budget.memoryBytes, stopRequested)) {
         result.stopped = true;
         result.refusal = "a stop was asked for";
         return result;
     }
     struct Release {
-        ~Release() { slots().release(); }
-    } release;
+        size_t memory;
+        ~Release() { gate().release(memory); }
+    } release{budget.memoryBytes};
 
     std::string input;
     for (const auto& field : request) appendField(input, field);
@@ -433,6 +497,10 @@ scmp_arg_cmp argument(unsigned int index, scmp_compare op, scmp_datum_t a, scmp_
     return scmp_arg_cmp{index, op, a, b};
 }
 
+// A futex operation as the kernel reads it: an int whose two flag bits (a
+// process's own word, a wait on the real-time clock) leave the operation.
+constexpr scmp_datum_t FUTEX_OP_MASK = 0xFFFFFFFFU & ~static_cast<scmp_datum_t>(FUTEX_PRIVATE_FLAG | FUTEX_CLOCK_REALTIME);
+
 bool allow(scmp_filter_ctx filter, const char* name, std::initializer_list<scmp_arg_cmp> conditions = {}) {
     const int number = ::seccomp_syscall_resolve_name(name);
     if (number == __NR_SCMP_ERROR) return true;  // not on this architecture
@@ -442,7 +510,7 @@ bool allow(scmp_filter_ctx filter, const char* name, std::initializer_list<scmp_
 
 // What a reader may still ask of the system: its input and output, memory
 // that maps no file and that it cannot execute, signals to itself (abort),
-// sleeping and its end.
+// the C library's locks, sleeping and its end.
 // Anything else fails with EPERM: no file, socket, process or other
 // descriptor.
 bool installFilter() {
@@ -458,16 +526,25 @@ bool installFilter() {
               allow(filter, "write", {argument(0, SCMP_CMP_EQ, 2)}) &&
               allow(filter, "writev", {argument(0, SCMP_CMP_EQ, 2)}) &&
               allow(filter, "mmap", {noExec, anonymous}) && allow(filter, "mprotect", {noExec}) &&
-              allow(filter, "munmap") && allow(filter, "mremap") && allow(filter, "madvise") && allow(filter, "brk") &&
+              allow(filter, "munmap") && allow(filter, "mremap") && allow(filter, "brk") &&
               allow(filter, "rt_sigprocmask") && allow(filter, "rt_sigaction") && allow(filter, "rt_sigreturn") &&
               allow(filter, "getpid") && allow(filter, "gettid") &&
-              allow(filter, "tgkill", {argument(0, SCMP_CMP_EQ, pid)}) && allow(filter, "futex") &&
+              allow(filter, "tgkill", {argument(0, SCMP_CMP_EQ, pid)}) &&
               allow(filter, "clock_gettime") && allow(filter, "nanosleep") && allow(filter, "clock_nanosleep") &&
               allow(filter, "sched_yield") && allow(filter, "exit") && allow(filter, "exit_group");
+    // The C library's locks and the allocator's trim: the plain waits and
+    // wakes, never the priority-inheriting or requeueing ones, and memory
+    // given back, never poisoned, offlined or merged.
+    for (const scmp_datum_t op : {FUTEX_WAIT, FUTEX_WAKE, FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET}) {
+        ok = ok && allow(filter, "futex", {argument(1, SCMP_CMP_MASKED_EQ, FUTEX_OP_MASK, op)});
+    }
+    ok = ok && allow(filter, "madvise", {argument(2, SCMP_CMP_EQ, MADV_DONTNEED)});
 #ifdef RL_SANITIZED
     // The sanitizer's runtime looks at the signal stack before every call
-    // that does not return (_exit among them).
-    ok = ok && allow(filter, "sigaltstack");
+    // that does not return (_exit among them), and keeps its shadow and
+    // its own allocator's memory out of core files and huge pages.
+    ok = ok && allow(filter, "sigaltstack") && allow(filter, "madvise", {argument(2, SCMP_CMP_EQ, MADV_DONTDUMP)}) &&
+         allow(filter, "madvise", {argument(2, SCMP_CMP_EQ, MADV_NOHUGEPAGE)});
 #endif
     ok = ok && ::seccomp_load(filter) == 0;
     ::seccomp_release(filter);
@@ -495,13 +572,19 @@ bool confineReader(const ReaderBudget& budget) {
 
 void serveMarkupReader(int argc, char** argv, const ReaderTask& task) {
     ReaderBudget budget;
-    int64_t memory = 0, answerBytes = 0;
-    if (argc != 4 || !parseNumber(argv[1], budget.cpuSeconds) || !parseNumber(argv[2], memory) ||
-        !parseNumber(argv[3], answerBytes)) {
-        static const char usage[] = "usage: markup-reader CPU_SECONDS MEMORY_BYTES ANSWER_BYTES\n";
+    int64_t memory = 0, answerBytes = 0, parent = 0;
+    if (argc != 5 || !parseNumber(argv[1], budget.cpuSeconds) || !parseNumber(argv[2], memory) ||
+        !parseNumber(argv[3], answerBytes) || !parseNumber(argv[4], parent)) {
+        static const char usage[] = "usage: markup-reader CPU_SECONDS MEMORY_BYTES ANSWER_BYTES PARENT_PID\n";
         (void)::write(2, usage, sizeof usage - 1);
         ::_exit(2);
     }
+    // A reader ends with the program that started it, whatever it was made to
+    // do since. The kernel's parent is the thread that spawned the reader,
+    // which waits for it to end (runMarkupReader), so the thread cannot end
+    // first. A parent that ended before the request took hold has left the
+    // reader to another: it ends now.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || ::getppid() != static_cast<pid_t>(parent)) ::_exit(4);
     budget.memoryBytes = static_cast<size_t>(memory);
     budget.answerBytes = static_cast<size_t>(answerBytes);
     std::set_new_handler(&outOfMemory);

@@ -6,7 +6,8 @@
 // old C library that a site's markup can crash, stall or swell; whatever it
 // does stays inside the reader, and the caller gets either the reader's
 // answer or a refusal that says why. A bounded number of readers run at
-// once; the others wait their turn.
+// once, their memory limits bounded as a whole; the others wait their turn.
+// A reader ends with the program that started it.
 //
 // The request is a list of fields (the task first, the markup last) on the
 // reader's input; the answer comes back on its output, read within a
@@ -51,6 +52,12 @@ struct ReaderResult {
 // throws for what the reader does. program overrides the reader's file.
 ReaderResult runMarkupReader(const std::vector<std::string>& request, const ReaderBudget& budget,
                              const std::function<bool()>& stopRequested = {}, const std::string& program = {});
+
+// What the memory limits of the readers at once may add up to: 1.5 GiB, or a
+// quarter of the machine's memory where that is less. A reading whose limit
+// alone passes it runs alone. Tests may set it lower.
+size_t readerMemoryBound();
+void setReaderMemoryBound(size_t bytes);
 
 // The reader's file: $RL_MARKUP_READER where set (builds and tests whose
 // programs are not in an install folder), else "markup-reader" in the

@@ -31,11 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string base = "http://www.example.com/a/b.html?q=1";
 
     // The reader's own work, in-process: the nodes it answers come back
-    // whole, and any answer, however malformed, is read or refused.
-    (void)sys::unflattenDocument(html);
+    // whole, none past what the page's length allows, and any answer, however
+    // malformed, is read or refused.
+    (void)sys::unflattenDocument(html, reference.size());
     const sys::ReaderOutcome flat = sys::flattenDocument(html, 64u << 20);
     if (flat.tooLong) return 0;
-    auto nodes = sys::unflattenDocument(flat.answer);
+    auto nodes = sys::unflattenDocument(flat.answer, html.size());
     rlfuzz::check(nodes.has_value(), "a reader's answer it cannot read back");
     std::shared_ptr<dom::Document> document = dom::documentFromNodes(std::move(*nodes), base);
     rlfuzz::check(document && document->root, "no document");

@@ -1,6 +1,7 @@
 #include "platform/automation/headless/HeadlessBrowser.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/automation/Automation.h"
 #include "platform/automation/AutomationException.h"
@@ -22,7 +23,9 @@ struct HeadlessBrowser::State {
     std::map<int, std::shared_ptr<EventSink>> sinks;
     int lastCookie = 0;
     std::recursive_mutex delivering;
-    uint64_t navigation = 0;
+    // Read without the lock by a page's reading, which it ends once a newer
+    // navigation, the quit or a stop has passed it by.
+    std::atomic<uint64_t> navigation{0};
     bool quit = false;
     std::string cookie;
 
@@ -416,7 +419,13 @@ HeadlessBrowser::HeadlessBrowser(PageSource source, std::string progId)
     m_state->source = std::move(source);
 }
 
-HeadlessBrowser::~HeadlessBrowser() { m_events.stop(); }
+HeadlessBrowser::~HeadlessBrowser() { stop(); }
+
+void HeadlessBrowser::stop() {
+    // A load under way is no longer current: its reading ends at once.
+    ++m_state->navigation;
+    m_events.stop();
+}
 
 Variant HeadlessBrowser::get(const std::string& name) {
     std::lock_guard<std::recursive_mutex> guard(m_state->lock);
@@ -561,8 +570,9 @@ void HeadlessBrowser::load(uint64_t serial, Fetch fetch) {
         }
         return std::make_pair(f.url, std::string("<html><body>Too many redirects</body></html>"));
     };
+    const auto passedBy = [this, serial] { return serial != m_state->navigation.load(); };
     auto [url, html] = retrieve(fetch);
-    std::shared_ptr<Document> page = parseDocument(html, url);
+    std::shared_ptr<Document> page = parseDocument(html, url, passedBy);
     std::function<void(Document&, int)> loadFrames = [&](Document& document, int depth) {
         for (Node* element : document.frameElements()) {
             std::string src = element->attributeOr("src", "about:blank");
@@ -572,7 +582,7 @@ void HeadlessBrowser::load(uint64_t serial, Fetch fetch) {
             std::shared_ptr<Document> sub;
             if (isWebAddress(address)) {
                 auto [frameUrl, frameHtml] = retrieve(Fetch{"GET", address, ""});
-                sub = parseDocument(frameHtml, frameUrl);
+                sub = parseDocument(frameHtml, frameUrl, passedBy);
                 address = frameUrl;
             } else {
                 sub = parseDocument("", address);

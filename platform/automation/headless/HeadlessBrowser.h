@@ -127,7 +127,8 @@ public:
     // The user closes the window: "OnQuit" is raised.
     void userCloses();
     bool waitIdle(int timeoutMs) { return m_events.waitIdle(timeoutMs); }
-    void stop() { m_events.stop(); }
+    // Ends the event thread; a page being read is given up at once.
+    void stop();
 
     // A navigation the page itself asks for (a link, a form).
     void follow(const std::string& url, const std::string& method, const std::string& body);

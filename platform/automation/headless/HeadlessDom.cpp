@@ -239,15 +239,17 @@ Node* Document::body() const {
     return nullptr;
 }
 
-std::shared_ptr<Document> parseDocument(const std::string& html, const std::string& url) {
+std::shared_ptr<Document> parseDocument(const std::string& html, const std::string& url,
+                                        const std::function<bool()>& stopRequested) {
     // A page longer than any read may hold is none, and so is one whose
     // reader did not answer.
     if (html.size() > MAX_PAGE_BYTES) {
         std::fprintf(stderr, "Page of %zu bytes refused: more than %zu\n", html.size(), MAX_PAGE_BYTES);
         return documentFromNodes({}, url);
     }
-    sys::DocumentReading reading = sys::readDocument(html);
+    sys::DocumentReading reading = sys::readDocument(html, stopRequested);
     if (!reading.nodes) {
+        if (reading.stopped) return documentFromNodes({}, url);
         std::fprintf(stderr, "Page of %zu bytes refused: %s\n", html.size(), reading.refusal.c_str());
         return documentFromNodes({}, url);
     }

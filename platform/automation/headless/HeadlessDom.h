@@ -4,6 +4,7 @@
 // changes (field values, check marks). Markup is written back the way the
 // automated browser's site logic expects it (see innerMarkup).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -63,8 +64,10 @@ private:
 };
 
 // The page read by a markup reader of its own; an empty document, with a
-// line on standard error, when the page is refused.
-std::shared_ptr<Document> parseDocument(const std::string& html, const std::string& url);
+// line on standard error, when the page is refused. A stop (when given)
+// ends the reading at once and gives the empty document.
+std::shared_ptr<Document> parseDocument(const std::string& html, const std::string& url,
+                                        const std::function<bool()>& stopRequested = {});
 // The document of a reader's nodes (in document order, as its answer lists
 // them).
 std::shared_ptr<Document> documentFromNodes(std::vector<sys::MarkupNode> nodes, const std::string& url);

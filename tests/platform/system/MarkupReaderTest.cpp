@@ -1,18 +1,99 @@
 // The reader's confinement and its end: inside it no file or socket can be
-// had, and a reader that a stop ends leaves nothing running.
+// had, and a reader that a stop ends leaves nothing running; readers at once
+// stay within their memory bound, and a reader ends with its program.
 
 #include "platform/system/MarkupReader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "platform/system/MarkupDocument.h"
+
+extern char** environ;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 const sys::ReaderBudget BUDGET = sys::ReaderBudget::forLength(1000, 8);
+
+// A probe reader as /proc shows it: started by parent, past its exec and
+// not yet ended; its memory limit is its second argument.
+struct ProbeReader {
+    pid_t pid = -1;
+    size_t memory = 0;
+};
+
+// A file of /proc, read with the system's calls: a stream's buffer throws
+// when the process ends under it.
+std::string procFile(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+std::optional<ProbeReader> probeReader(pid_t pid, pid_t parent) {
+    const std::string dir = "/proc/" + std::to_string(pid);
+    const std::string stat = procFile(dir + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    fields >> state >> ppid;
+    if (state == 'Z' || (parent > 0 && ppid != parent)) return std::nullopt;
+    std::istringstream cmdline(procFile(dir + "/cmdline"));
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
+    ProbeReader reader{pid, 0};
+    if (args.size() != 5 || args[0] != READER_PROBE ||
+        std::from_chars(args[2].data(), args[2].data() + args[2].size(), reader.memory).ec != std::errc()) {
+        return std::nullopt;
+    }
+    return reader;
+}
+
+// The probe readers of parent that all ran at one moment: each is seen once
+// in the walk and again after it, so all of them lived when the walk ended.
+std::vector<ProbeReader> probeReaders(pid_t parent) {
+    std::vector<ProbeReader> seen, both;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        pid_t pid = 0;
+        if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr != name.data() + name.size()) continue;
+        if (auto reader = probeReader(pid, parent)) seen.push_back(*reader);
+    }
+    for (const auto& reader : seen) {
+        if (probeReader(reader.pid, parent)) both.push_back(reader);
+    }
+    return both;
+}
+
+sys::ReaderResult hold(size_t memory, int ms, const std::function<bool()>& stop = {}) {
+    sys::ReaderBudget budget = BUDGET;
+    budget.memoryBytes = memory;
+    return sys::runMarkupReader({"hold", std::to_string(ms)}, budget, stop, READER_PROBE);
+}
 
 TEST(MarkupReader, AConfinedReaderReachesNoFileAndNoSocket) {
     const std::filesystem::path file =
@@ -20,7 +101,9 @@ TEST(MarkupReader, AConfinedReaderReachesNoFileAndNoSocket) {
     const sys::ReaderResult result = sys::runMarkupReader({"reach", file.string()}, BUDGET, {}, READER_PROBE);
     ASSERT_TRUE(result.answer.has_value()) << result.refusal;
     EXPECT_EQ(*result.answer, "open: Operation not permitted; socket: Operation not permitted; "
-                              "local socket: Operation not permitted");
+                              "local socket: Operation not permitted; futex wake: done; "
+                              "futex lock pi: Operation not permitted; dontneed: done; "
+                              "random: Operation not permitted");
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -50,6 +133,116 @@ TEST(MarkupReader, AStopOrAMissingProgramRefusesTheReadingAndLeavesNoChild) {
 
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// A flood of values whose limits pass the bound two at a time runs two at
+// a time, small values run several at once, and a value whose limit alone
+// passes the bound runs alone, before a stream of small ones behind it.
+TEST(MarkupReader, ReadersAtOnceKeepTheirMemoryLimitsWithinTheBound) {
+    const size_t before = sys::readerMemoryBound();
+    const size_t bound = size_t{1} << 30, large = size_t{400} << 20, small = size_t{64} << 20;
+    sys::setReaderMemoryBound(bound);
+    std::atomic<bool> sampling{true};
+    std::atomic<size_t> sharedSum{0}, peak{0};
+    std::thread sampler([&] {
+        while (sampling) {
+            const auto readers = probeReaders(::getpid());
+            size_t sum = 0;
+            for (const auto& reader : readers) sum += reader.memory;
+            if (readers.size() > 1 && sum > sharedSum) sharedSum = sum;
+            if (readers.size() > peak) peak = readers.size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto flood = [](int threads, size_t memory) {
+        std::vector<std::thread> senders;
+        std::atomic<int> held{0};
+        for (int i = 0; i < threads; ++i) {
+            senders.emplace_back([&] {
+                for (int n = 0; n < 2; ++n) held += hold(memory, 200).answer == "held";
+            });
+        }
+        for (auto& sender : senders) sender.join();
+        return held.load();
+    };
+
+    EXPECT_EQ(flood(8, large), 16);
+    EXPECT_EQ(peak.exchange(0), 2U);
+    const size_t atOnce = std::min(4U, std::clamp(std::thread::hardware_concurrency(), 2U, 8U));
+    EXPECT_EQ(flood(8, small), 16);
+    EXPECT_GE(peak.load(), atOnce);
+
+    std::atomic<bool> streaming{true};
+    std::atomic<int> streamed{0};
+    std::vector<std::thread> stream;
+    for (int i = 0; i < 6; ++i) {
+        stream.emplace_back([&] {
+            while (streaming) streamed += hold(small, 300).answer == "held";
+        });
+    }
+    for (const auto until = Clock::now() + std::chrono::seconds(60); streamed < 12 && Clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // In turn it waits for the readers before it, well under a second;
+    // passed by the stream, it would wait until the stream ends.
+    const auto waitUntil = Clock::now() + std::chrono::seconds(20);
+    const sys::ReaderResult alone = hold(bound + small, 50, [&] { return Clock::now() > waitUntil; });
+    EXPECT_EQ(alone.answer, "held") << alone.refusal;
+    streaming = false;
+    for (auto& sender : stream) sender.join();
+    sampling = false;
+    sampler.join();
+    EXPECT_LE(sharedSum.load(), bound);
+    sys::setReaderMemoryBound(before);
+}
+
+// The program is killed while its reader sleeps: the kernel ends the reader.
+TEST(MarkupReader, AReaderEndsWithTheProgramThatStartedIt) {
+    char* args[] = {const_cast<char*>(READER_PROBE), const_cast<char*>("start"), nullptr};
+    pid_t program = -1;
+    ASSERT_EQ(::posix_spawn(&program, READER_PROBE, nullptr, nullptr, args, environ), 0);
+    std::vector<ProbeReader> readers;
+    for (const auto until = Clock::now() + std::chrono::seconds(60); readers.empty() && Clock::now() < until;) {
+        readers = probeReaders(program);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    ASSERT_EQ(readers.size(), 1U);
+    const auto killed = Clock::now();
+    while (probeReader(readers[0].pid, 0) && Clock::now() < killed + std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const bool ended = !probeReader(readers[0].pid, 0);
+    if (!ended) ::kill(readers[0].pid, SIGKILL);
+    EXPECT_TRUE(ended);
+    std::printf("reader gone %lld ms after its program\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count()));
+}
+
+// Formatting elements the parser copies into every paragraph come back,
+// however many; any other node takes a byte of the page.
+TEST(MarkupDocument, AnAnswerWithMoreNodesThanItsPageMakesIsRefused) {
+    std::string page = "<p>";
+    for (int i = 0; i < 100; ++i) page += "<b id=" + std::to_string(i) + ">";
+    for (int i = 0; i < 400; ++i) page += "<p>x";
+    const sys::ReaderOutcome honest = sys::flattenDocument(page, size_t{64} << 20);
+    const auto nodes = sys::unflattenDocument(honest.answer, page.size());
+    ASSERT_TRUE(nodes.has_value());
+    EXPECT_GT(nodes->size(), 10 * page.size());
+
+    const auto texts = [](int count) {
+        std::string answer;
+        for (int i = 0; i < count; ++i) {
+            sys::appendNumber(answer, 1);
+            answer += 'T';
+            sys::appendField(answer, "x");
+        }
+        return answer;
+    };
+    EXPECT_TRUE(sys::unflattenDocument(texts(4 + 3), 4).has_value());
+    EXPECT_FALSE(sys::unflattenDocument(texts(4 + 3 + 1), 4).has_value());
 }
 
 }  // namespace
