@@ -4,7 +4,6 @@
 
 #include "platform/system/MarkupReader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,14 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <filesystem>
-#include <optional>
-#include <sstream>
 #include <thread>
 
 #include "platform/system/MarkupDocument.h"
+#include "tests/support/Processes.h"
 
 extern char** environ;
 
@@ -31,62 +28,14 @@ using Clock = std::chrono::steady_clock;
 
 const sys::ReaderBudget BUDGET = sys::ReaderBudget::forLength(1000, 8);
 
-// A probe reader as /proc shows it: started by parent, past its exec and
-// not yet ended; its memory limit is its second argument.
-struct ProbeReader {
-    pid_t pid = -1;
-    size_t memory = 0;
-};
-
-// A file of /proc, read with the system's calls: a stream's buffer throws
-// when the process ends under it.
-std::string procFile(const std::string& path) {
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    return text;
-}
-
-std::optional<ProbeReader> probeReader(pid_t pid, pid_t parent) {
-    const std::string dir = "/proc/" + std::to_string(pid);
-    const std::string stat = procFile(dir + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat.substr(close + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    fields >> state >> ppid;
-    if (state == 'Z' || (parent > 0 && ppid != parent)) return std::nullopt;
-    std::istringstream cmdline(procFile(dir + "/cmdline"));
-    std::vector<std::string> args;
-    for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
-    ProbeReader reader{pid, 0};
-    if (args.size() != 5 || args[0] != READER_PROBE ||
-        std::from_chars(args[2].data(), args[2].data() + args[2].size(), reader.memory).ec != std::errc()) {
-        return std::nullopt;
+// The probe readers of parent running at one moment, with their memory
+// limits (their second argument).
+std::vector<std::pair<pid_t, size_t>> probeReaders(pid_t parent) {
+    std::vector<std::pair<pid_t, size_t>> readers;
+    for (const auto& process : rltest::runningChildren(parent, READER_PROBE)) {
+        if (process.args.size() == 5) readers.emplace_back(process.pid, std::stoull(process.args[2]));
     }
-    return reader;
-}
-
-// The probe readers of parent that all ran at one moment: each is seen once
-// in the walk and again after it, so all of them lived when the walk ended.
-std::vector<ProbeReader> probeReaders(pid_t parent) {
-    std::vector<ProbeReader> seen, both;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        pid_t pid = 0;
-        if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr != name.data() + name.size()) continue;
-        if (auto reader = probeReader(pid, parent)) seen.push_back(*reader);
-    }
-    for (const auto& reader : seen) {
-        if (probeReader(reader.pid, parent)) both.push_back(reader);
-    }
-    return both;
+    return readers;
 }
 
 sys::ReaderResult hold(size_t memory, int ms, const std::function<bool()>& stop = {}) {
@@ -148,7 +97,7 @@ TEST(MarkupReader, ReadersAtOnceKeepTheirMemoryLimitsWithinTheBound) {
         while (sampling) {
             const auto readers = probeReaders(::getpid());
             size_t sum = 0;
-            for (const auto& reader : readers) sum += reader.memory;
+            for (const auto& reader : readers) sum += reader.second;
             if (readers.size() > 1 && sum > sharedSum) sharedSum = sum;
             if (readers.size() > peak) peak = readers.size();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -201,7 +150,7 @@ TEST(MarkupReader, AReaderEndsWithTheProgramThatStartedIt) {
     char* args[] = {const_cast<char*>(READER_PROBE), const_cast<char*>("start"), nullptr};
     pid_t program = -1;
     ASSERT_EQ(::posix_spawn(&program, READER_PROBE, nullptr, nullptr, args, environ), 0);
-    std::vector<ProbeReader> readers;
+    std::vector<std::pair<pid_t, size_t>> readers;
     for (const auto until = Clock::now() + std::chrono::seconds(60); readers.empty() && Clock::now() < until;) {
         readers = probeReaders(program);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -210,15 +159,13 @@ TEST(MarkupReader, AReaderEndsWithTheProgramThatStartedIt) {
     ::waitpid(program, nullptr, 0);
     ASSERT_EQ(readers.size(), 1U);
     const auto killed = Clock::now();
-    while (probeReader(readers[0].pid, 0) && Clock::now() < killed + std::chrono::seconds(10)) {
+    const pid_t reader = readers[0].first;
+    while (rltest::runningProcess(reader, READER_PROBE) && Clock::now() < killed + std::chrono::seconds(10)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const bool ended = !probeReader(readers[0].pid, 0);
-    if (!ended) ::kill(readers[0].pid, SIGKILL);
+    const bool ended = !rltest::runningProcess(reader, READER_PROBE);
+    if (!ended) ::kill(reader, SIGKILL);
     EXPECT_TRUE(ended);
-    std::printf("reader gone %lld ms after its program\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count()));
 }
 
 // Formatting elements the parser copies into every paragraph come back,

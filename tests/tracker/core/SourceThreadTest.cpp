@@ -7,16 +7,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "foundation/StrUtil.h"
 #include "foundation/ThreadUtil.h"
 #include "tests/support/ImitationWeb.h"
+#include "tests/support/Processes.h"
 #include "tests/tracker/core/SourceTestSupport.h"
 
 using namespace tracker;
@@ -289,21 +287,7 @@ TEST_F(SourceThreadTest, JoinNeverWaitsLongerThanAsked) {
     EXPECT_EQ(engine->getSourcesCompleted(), 1);
 }
 
-// Whether a markup reader of this process is running.
-bool readerRunning() {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos || line.find("(markup-reader)") == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        if (rest >> state >> parent && parent == ::getpid()) return true;
-    }
-    return false;
-}
+bool readerRunning() { return !rltest::runningChildren(::getpid(), "markup-reader").empty(); }
 
 // A stop never waits for a reading of the body's markup: it ends the reader
 // and the body, and returns at once.
