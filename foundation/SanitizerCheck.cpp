@@ -190,10 +190,6 @@ private:
         return true;
     }
 
-    static bool isBareValueCharacter(char c) {
-        return sys::isAsciiAlnum(c) || std::string_view("#%+,./:;?@_~!-").find(c) != std::string_view::npos;
-    }
-
     // One attribute after its blank: a kept name, bare or with a value,
     // quoted and escaped, or bare where it is plain.
     bool attribute(const std::string& element) {
@@ -210,7 +206,7 @@ private:
             if (!quoted(quote, value)) return false;
         } else {
             size_t length = 0;
-            while (length < m_rest.size() && isBareValueCharacter(m_rest[length])) ++length;
+            while (length < m_rest.size() && SanitizerRules::isBareValueCharacter(m_rest[length])) ++length;
             if (length == 0) return false;
             value.assign(m_rest.substr(0, length));
             m_rest.remove_prefix(length);

@@ -54,6 +54,10 @@ Attribute attributeKind(std::string_view element, std::string_view name) {
     return contains(LAYOUT, name) ? Attribute::Plain : Attribute::No;
 }
 
+bool isBareValueCharacter(char c) {
+    return sys::isAsciiAlnum(c) || std::string_view("#%+,./:;?@_~!-").find(c) != std::string_view::npos;
+}
+
 bool isLocalPicture(std::string_view address, std::string_view localPictures) {
     if (localPictures.empty() || !address.starts_with(localPictures)) return false;
     // Plain names of folders and of the file below it: nothing that leaves

@@ -21,6 +21,9 @@ enum class Attribute { No, Plain, Address };
 // What an attribute (names in lower case) of a kept element may hold.
 Attribute attributeKind(std::string_view element, std::string_view name);
 
+// Characters an attribute's value may hold without quotes.
+bool isBareValueCharacter(char c);
+
 // Whether an address names a picture below the relative folder
 // localPictures (ending in "/") by plain names.
 bool isLocalPicture(std::string_view address, std::string_view localPictures);

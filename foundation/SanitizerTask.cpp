@@ -124,10 +124,6 @@ void appendText(std::string& out, std::string_view text) {
     }
 }
 
-bool isBareValueCharacter(char c) {
-    return sys::isAsciiAlnum(c) || std::string_view("#%+,./:;?@_~!-").find(c) != std::string_view::npos;
-}
-
 void appendAttribute(std::string& out, const GumboAttribute& attribute) {
     const std::string_view value(attribute.value);
     const std::string_view original(attribute.original_value.data, attribute.original_value.length);
@@ -139,7 +135,7 @@ void appendAttribute(std::string& out, const GumboAttribute& attribute) {
     out += name;
     if (original.empty()) return;  // a bare name
     bool bare = !value.empty() && original == value;
-    for (char c : value) bare = bare && isBareValueCharacter(c);
+    for (char c : value) bare = bare && SanitizerRules::isBareValueCharacter(c);
     if (bare) {
         out += '=';
         out += value;
