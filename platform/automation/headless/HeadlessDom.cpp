@@ -247,6 +247,15 @@ std::shared_ptr<Document> parseDocument(const std::string& html, const std::stri
         std::fprintf(stderr, "Page of %zu bytes refused: more than %zu\n", html.size(), MAX_PAGE_BYTES);
         return documentFromNodes({}, url);
     }
+    if (html.empty()) {
+        // What the parser makes of nothing, without a reader: the browser
+        // reads its blank page under its lock.
+        std::vector<sys::MarkupNode> blank(3);
+        blank[0].name = "html";
+        blank[1] = {2, sys::MarkupNode::Kind::Element, "head", {}, {}};
+        blank[2] = {2, sys::MarkupNode::Kind::Element, "body", {}, {}};
+        return documentFromNodes(std::move(blank), url);
+    }
     sys::DocumentReading reading = sys::readDocument(html, stopRequested);
     if (!reading.nodes) {
         if (reading.stopped) return documentFromNodes({}, url);
