@@ -687,6 +687,10 @@ public:
     }
     QByteArray run(const char* tool, const QStringList& args) {
         QProcess process;
+        // Its words are read, untranslated.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        process.setProcessEnvironment(environment);
         process.start(QString::fromLatin1(tool), args);
         process.waitForFinished(rltest::WAIT_MS);
         return process.readAllStandardOutput() + process.readAllStandardError();
@@ -816,7 +820,9 @@ TEST_F(QtBrowser, PrintsOnAQueue) {
     }));
     tk::setWarningLog(nullptr);
     queue.run("cupsaccept", {"Sheets"});
-    EXPECT_TRUE(said.contains("Sheets") && said.contains("not accepting", Qt::CaseInsensitive)) << said.toStdString();
+    // The queue's reason follows, in the user's language.
+    const QString failure = QStringLiteral("The page could not be printed on Sheets. ");
+    EXPECT_TRUE(said.startsWith(failure) && said.size() > failure.size() + 1) << said.toStdString();
     EXPECT_TRUE(logged.filter("Sheets").size() == 1) << logged.join('\n').toStdString();
     EXPECT_FALSE(std::filesystem::exists(queue.output()));
 }
