@@ -11,7 +11,7 @@ PACKAGES=(
   weston qt6-wayland xwayland dbus-daemon
   clang libclang-rt-14-dev ccache
   locales
-  cups-daemon cups-client cups-core-drivers
+  cups-daemon cups-client cups-core-drivers libcups2-dev qt6-pdf-dev
 )
 
 missing=()

@@ -3,7 +3,7 @@
 #include "platform/system/OpenUrl.h"
 #include "platform/toolkit/Browser.h"
 #include "platform/toolkit/Warnings.h"
-#include "platform/toolkit/qt/QtPrintArea.h"
+#include "platform/toolkit/qt/QtPrintQueue.h"
 #include "platform/toolkit/qt/QtRuntime.h"
 
 #include <QDir>
@@ -41,8 +41,6 @@ constexpr qsizetype DATA_URL_LIMIT = 1500 * 1000;
 // The engine's code for a navigation that was called off.
 constexpr int ERROR_ABORTED = -3;
 constexpr int MAX_CRASH_RELOADS = 3;
-// Dots an inch of the sheets on which pages are only counted.
-constexpr int COUNTING_DOTS = 8;
 
 QWidget* makeBrowser(QWidget* parent, int style) {
     if ((style & BORDER) == 0) return new QWebEngineView(parent);
@@ -51,34 +49,6 @@ QWidget* makeBrowser(QWidget* parent, int style) {
     new QWebEngineView(frame);
     return frame;
 }
-
-// Measures the page laid out at the printable width (%1 CSS pixels) and,
-// when it is wider, zooms it for print only so that it fits. The width set
-// for the measure is taken back in the same task: nothing is painted
-// meanwhile.
-const char* FIT_TO_PAPER = R"((function (width) {
-    var old = document.getElementById('tk-print-fit');
-    if (old) old.remove();
-    var root = document.documentElement;
-    if (!root || !document.body) return 1;
-    var kept = root.style.width;
-    root.style.width = width + 'px';
-    var right = 0;
-    var all = document.body.getElementsByTagName('*');
-    for (var i = 0; i < all.length; ++i) right = Math.max(right, all[i].getBoundingClientRect().right);
-    // The body's left margin again on the right.
-    var needed = right + document.body.getBoundingClientRect().left + 2 * window.scrollX;
-    root.style.width = kept;
-    var zoom = needed > width ? Math.floor(width / needed * 1000) / 1000 : 1;
-    if (zoom < 1) {
-        var style = document.createElement('style');
-        style.id = 'tk-print-fit';
-        style.media = 'print';
-        style.textContent = 'html { zoom: ' + zoom + ' !important; }';
-        (document.head || root).appendChild(style);
-    }
-    return zoom;
-})(%1))";
 
 QString withoutUnsafeCharacters(QString name) {
     static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
@@ -115,14 +85,6 @@ QPageLayout layoutFor(const QString& printerName) {
     return layout;
 }
 
-// Page Setup's paper once the user chose one there, else the printer's
-// own; the print dialogs set the printer's own paper on their own.
-void usePaper(QPrinter& printer, const QString& printerName) {
-    QtRuntime& runtime = QtRuntime::instance();
-    const QPageSize paper = runtime.paperChosen() ? runtime.pageLayout().pageSize() : paperOf(printerName);
-    if (!printer.pageLayout().pageSize().isEquivalentTo(paper)) printer.setPageSize(paper);
-}
-
 // Dots an inch for sheets shown on screen: twice the screen's, so that
 // they stay sharp when zoomed. What is printed is drawn again at the
 // printer's own resolution.
@@ -130,17 +92,6 @@ int previewResolution(const QWidget* widget, const QPrinter& sheet) {
     const QScreen* screen = widget->screen();
     const double dots = screen != nullptr ? screen->logicalDotsPerInch() * screen->devicePixelRatio() : 96.0;
     return std::min(sheet.resolution(), int(std::lround(2 * dots)));
-}
-
-// Says why something did not come out, after the current event, in a box
-// that blocks nothing (printing goes on behind it).
-void sayNotPrinted(QWidget* parent, const QString& text) {
-    QTimer::singleShot(0, QCoreApplication::instance(), [parent = QPointer<QWidget>(parent), text] {
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Print"), text, QMessageBox::Ok, parent);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::NonModal);
-        box->show();
-    });
 }
 
 QString unusedPath(const QString& folder, const QString& base, const QString& suffix) {
@@ -197,12 +148,7 @@ QtBrowserPeer::QtBrowserPeer(BrowserSite& site, DisplaySite* display, QWidget* p
                          if (m_bridge->released() || status == QWebEnginePage::NormalTerminationStatus) return;
                          if (m_crashReloads++ < MAX_CRASH_RELOADS) m_bridge->later([this] { m_page->triggerAction(QWebEnginePage::Reload); });
                      });
-    QObject::connect(m_view, &QWebEngineView::printFinished, m_bridge, [this](bool ok) {
-        if (!m_bridge->released()) printEnded(true, ok);
-    });
-    QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, m_bridge, [this](const QString&, bool ok) {
-        if (!m_bridge->released()) printEnded(false, ok);
-    });
+    m_printQueue = std::make_unique<PrintQueue>(m_view, m_widget);
     if (m_view != m_widget) {
         m_widget->setFocusProxy(m_view);
         // The frame's border around the view.
@@ -216,34 +162,17 @@ QtBrowserPeer::QtBrowserPeer(BrowserSite& site, DisplaySite* display, QWidget* p
 }
 
 QtBrowserPeer::~QtBrowserPeer() {
-    // Stopping a page that prints drops the engine's answer for it.
-    const bool answering = m_printing && m_printing->started && m_view != nullptr && m_page;
-    if (m_page) {
-        m_page->detach();
-        if (!answering) m_page->triggerAction(QWebEnginePage::Stop);
+    if (m_page) m_page->detach();
+    if (!m_printQueue || !m_printQueue->busy() || m_view == nullptr || !m_page) {
+        if (m_page) m_page->triggerAction(QWebEnginePage::Stop);
+        m_printQueue.reset();
+        return;
     }
-    // Jobs still waiting for their turn are not printed: the user hears
-    // of it, and a preview waiting for its sheets stops waiting.
-    std::deque<PrintJob> waiting;
-    waiting.swap(m_printQueue);
-    // One still fitted to the paper never reached the engine either.
-    if (m_printing && !answering) waiting.push_front(std::move(*m_printing));
-    for (PrintJob& job : waiting) {
-        if (job.ended) job.ended(false, 0);
-        if (!job.failure.isEmpty()) {
-            sayNotPrinted(nullptr, job.failure + QStringLiteral(" Its window was closed first."));
-        }
-    }
-    if (answering) keepUntilAnswered();
-    m_printing.reset();
-}
-
-void QtBrowserPeer::keepUntilAnswered() {
+    // A save or a print on its way is finished: the page is neither stopped
+    // (which drops the engine's answer) nor deleted with its window. Its
+    // view goes out of the window, which goes now, and out of the control's
+    // hands.
     QWebEngineView* view = m_view;
-    auto running = std::make_shared<PrintJob>(std::move(*m_printing));
-    m_printing.reset();
-    // Out of the window, which goes now, and out of the control's hands;
-    // a page without its view does not outlive the engine's answer.
     view->setParent(nullptr);
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->show();
@@ -251,22 +180,7 @@ void QtBrowserPeer::keepUntilAnswered() {
         markOwner(view, nullptr);
         m_widget = nullptr;
     }
-    view->setProperty(QtRuntime::PRINT_OWED, true);
-    auto answered = [view, running](bool ok) {
-        if (!running->start) return;
-        view->setProperty(QtRuntime::PRINT_OWED, false);
-        PrintJob job = std::move(*running);
-        running->start = nullptr;
-        finishPrint(std::move(job), ok, nullptr);
-        // The page goes with its view, once the engine is out of its call.
-        QTimer::singleShot(0, view, [view] { delete view; });
-    };
-    if (running->onView) {
-        QObject::connect(view, &QWebEngineView::printFinished, view, answered);
-    } else {
-        QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, view,
-                         [answered](const QString&, bool ok) { answered(ok); });
-    }
+    PrintQueue::keepUntilDone(std::move(m_printQueue));
 }
 
 std::string QtBrowserPeer::locationOf(const QUrl& url) { return us(url.toString(QUrl::FullyEncoded)); }
@@ -454,7 +368,11 @@ bool QtBrowserPeer::saveAs(bool prompt) {
     }
     QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("pdf")) {
-        queuePrint(pdfJob(path, layoutFor(QString()), QPageRanges()));
+        PrintOrder order;
+        order.kind = PrintOrder::ToFile;
+        order.layout = layoutFor(QString());
+        order.path = path;
+        m_printQueue->add(std::move(order));
     } else if (suffix == QLatin1String("mhtml") || suffix == QLatin1String("mht")) {
         m_page->save(path, QWebEngineDownloadRequest::MimeHtmlSaveFormat);
     } else {
@@ -471,6 +389,17 @@ QString QtBrowserPeer::documentName() const {
     return title;
 }
 
+QPageLayout QtBrowserPeer::layoutOf(const QPrinter& printer) {
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    QPageLayout layout = layoutFor(toFile ? QString() : printer.printerName());
+    layout.setOrientation(printer.pageLayout().orientation());
+    return layout;
+}
+
+void QtBrowserPeer::printChosen(const QPrinter& printer) {
+    m_printQueue->add(PrintOrder::fromDialog(printer, layoutOf(printer), documentName()));
+}
+
 bool QtBrowserPeer::print(bool prompt) {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setPageLayout(layoutFor(printer->printerName()));
@@ -484,117 +413,8 @@ bool QtBrowserPeer::print(bool prompt) {
         // Nowhere to print without asking.
         return false;
     }
-    queuePrintJob(std::move(printer));
+    printChosen(*printer);
     return true;
-}
-
-QtBrowserPeer::PrintJob QtBrowserPeer::pdfJob(const QString& path, QPageLayout layout, const QPageRanges& ranges) {
-    // Within the margins: a sheet drawn whole before keeps its margins here.
-    layout.setMode(QPageLayout::StandardMode);
-    PrintJob job;
-    job.layout = layout;
-    job.onView = false;
-    job.start = [this, path, layout, ranges] {
-        m_page->printToPdf(path, layout, ranges);
-        return true;
-    };
-    job.failure = QStringLiteral("The page could not be written to %1.").arg(QDir::toNativeSeparators(path));
-    return job;
-}
-
-void QtBrowserPeer::queuePrintJob(std::shared_ptr<QPrinter> printer) {
-    const bool toFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
-    // The suite's paper, whatever the dialogs set in between.
-    usePaper(*printer, toFile ? QString() : printer->printerName());
-    if (toFile) {
-        // A file gets the engine's own PDF, text and all, not pictures of
-        // its pages.
-        queuePrint(pdfJob(printer->outputFileName(), printer->pageLayout(), printer->pageRanges()));
-        return;
-    }
-    auto pages = std::make_shared<int>(0);
-    if (printer->pageOrder() == QPrinter::LastPageFirst && !printer->pageRanges().isEmpty()) {
-        // The last page first of a range: which that is shows only once
-        // the pages were counted, on sheets too coarse to see, that never
-        // reach the printer.
-        PrintJob count = sheetJob(printer, nullptr);
-        count.ended = [pages](bool ok, int made) { *pages = ok ? made : -1; };
-        queuePrint(std::move(count));
-    }
-    queuePrint(sheetJob(std::move(printer), std::move(pages)));
-}
-
-QtBrowserPeer::PrintJob QtBrowserPeer::sheetJob(std::shared_ptr<QPrinter> printer, std::shared_ptr<int> pages) {
-    PrintJob job;
-    job.layout = printer->pageLayout();
-    job.failure = QStringLiteral("The page could not be printed on %1.").arg(printer->printerName());
-    job.start = [this, printer, pages] {
-        // The count failed, and said so.
-        if (pages && *pages < 0) return false;
-        // The engine's pages go inside the margins of the printer's sheets.
-        m_printing->area = pages ? std::make_shared<PrintArea>(printer, 0, *pages)
-                                 : std::make_shared<PrintArea>(printer, COUNTING_DOTS, PrintArea::COUNT_ONLY);
-        m_view->print(m_printing->area.get());
-        return true;
-    };
-    return job;
-}
-
-void QtBrowserPeer::queuePrint(PrintJob job) {
-    m_printQueue.push_back(std::move(job));
-    startNextPrint();
-}
-
-void QtBrowserPeer::startNextPrint() {
-    if (m_printing || m_printQueue.empty() || m_bridge->released()) return;
-    m_printing = std::move(m_printQueue.front());
-    m_printQueue.pop_front();
-    fitToPaper(m_printing->layout, [this] {
-        if (!m_printing) return;
-        m_printing->started = m_printing->start();
-        if (!m_printing->started) printEnded(m_printing->onView, true);
-    });
-}
-
-void QtBrowserPeer::printEnded(bool onView, bool ok) {
-    // The engine answers for the job it was given, the running one.
-    if (!m_printing || m_printing->onView != onView) return;
-    PrintJob job = std::move(*m_printing);
-    m_printing.reset();
-    // A job may put the next one in place as it ends.
-    finishPrint(std::move(job), ok, m_widget ? m_widget->window() : nullptr);
-    startNextPrint();
-}
-
-void QtBrowserPeer::finishPrint(PrintJob job, bool ok, QWidget* parent) {
-    QString why;
-    int made = 0;
-    if (job.area) {
-        made = job.area->pagesMade();
-        // The engine was done with the sheets; their queue may not have
-        // taken them.
-        why = job.area->failure();
-        if (!why.isEmpty()) ok = false;
-        PrintArea::release(std::move(job.area));
-    }
-    if (job.ended) job.ended(ok, made);
-    if (ok || job.failure.isEmpty()) return;
-    const QString text = why.isEmpty() ? job.failure : QStringLiteral("%1 %2.").arg(job.failure, why);
-    logWarning(text.toStdString());
-    sayNotPrinted(parent, text);
-}
-
-void QtBrowserPeer::fitToPaper(QPageLayout layout, std::function<void()> then) {
-    constexpr double CSS_PIXELS_PER_POINT = 96.0 / 72.0;
-    // Within the margins even where the sheet is printed whole.
-    layout.setMode(QPageLayout::StandardMode);
-    const double width = layout.paintRect(QPageLayout::Point).width() * CSS_PIXELS_PER_POINT;
-    QPointer<PeerBridge> alive = m_bridge;
-    QPointer<QtWebPage> page = m_page;
-    m_page->runJavaScript(QString::fromLatin1(FIT_TO_PAPER).arg(width), QWebEngineScript::ApplicationWorld,
-                          [alive, page, then = std::move(then)](const QVariant&) {
-                              if (alive && !alive->released() && page) then();
-                          });
 }
 
 bool QtBrowserPeer::printPreview() {
@@ -618,23 +438,22 @@ bool QtBrowserPeer::printPreview() {
     auto paint = [this, alive, view, site, preview, printer, screenDots](QPrinter*) {
         if (!view || !preview || !alive || alive->released()) return;
         if (printer->paintEngine()->type() != QPaintEngine::Picture) {
-            // Printed from the preview: the sheets are made again for the
-            // printer chosen, at its resolution, in their turn.
-            queuePrintJob(printer);
+            // Printed from the preview: the printer chosen gets the
+            // document, as from Print.
+            printChosen(*printer);
             return;
         }
-        // The preview paints at once; the engine prints in the background,
-        // after the jobs asked for before. The wait also ends when the view
-        // or the dialog goes first.
-        struct Turn {
-            bool wanted = true;
+        // The preview paints at once; the engine makes the document in the
+        // background, after what was asked for before. The wait also ends
+        // when the view or the dialog goes first.
+        struct Made {
             bool over = false;
-            bool ok = false;
+            QByteArray pdf;
             QPointer<QEventLoop> wait;
         };
-        auto turn = std::make_shared<Turn>();
+        auto made = std::make_shared<Made>();
         QEventLoop wait;
-        turn->wait = &wait;
+        made->wait = &wait;
         QObject::connect(view, &QObject::destroyed, &wait, &QEventLoop::quit);
         QObject::connect(preview.data(), &QDialog::finished, &wait, &QEventLoop::quit);
         QObject::connect(preview.data(), &QObject::destroyed, &wait, &QEventLoop::quit);
@@ -643,23 +462,19 @@ bool QtBrowserPeer::printPreview() {
             QObject::connect(&queued, &QTimer::timeout, preview.data(), [site] { site->runQueuedWork(); });
             queued.start(10);
         }
-        PrintJob job;
-        job.layout = printer->pageLayout();
-        job.start = [this, turn, printer, screenDots] {
-            if (!turn->wanted) return false;
-            m_printing->area = std::make_shared<PrintArea>(printer, screenDots);
-            m_view->print(m_printing->area.get());
-            return true;
+        PrintOrder order;
+        order.kind = PrintOrder::ToPreview;
+        order.layout = printer->pageLayout();
+        order.shown = [made](const QByteArray& pdf) {
+            made->over = true;
+            made->pdf = pdf;
+            if (made->wait) made->wait->quit();
         };
-        job.ended = [turn](bool ok, int) {
-            turn->over = true;
-            turn->ok = ok;
-            if (turn->wait) turn->wait->quit();
-        };
-        queuePrint(std::move(job));
-        if (!turn->over) wait.exec();
-        turn->wanted = false;
-        if (turn->over && !turn->ok && preview && alive && !alive->released()) {
+        m_printQueue->add(std::move(order));
+        if (!made->over) wait.exec();
+        if (!preview || !alive || alive->released()) return;
+        if (!made->over) return;
+        if (made->pdf.isEmpty() || !PrintQueue::drawSheets(*printer, made->pdf, screenDots)) {
             sayNotPrinted(preview, QStringLiteral("The print preview could not be drawn."));
         }
     };

@@ -6,14 +6,10 @@
 #include "platform/toolkit/qt/QtControlPeer.h"
 
 #include <QPageLayout>
-#include <QPageRanges>
 #include <QPointer>
 #include <QWebEnginePage>
 
-#include <deque>
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QPrinter;
 class QPrintPreviewDialog;
@@ -22,7 +18,7 @@ class QWebEngineView;
 
 namespace tk::qt {
 
-class PrintArea;
+class PrintQueue;
 class QtBrowserPeer;
 
 // The page of one browser; it asks its peer, and refuses everything once
@@ -84,41 +80,10 @@ private:
     bool printPreview();
     bool pageSetup();
 
-    // One job of the engine's printing: it makes one document at a time
-    // and drops, without a word, whatever is asked of it meanwhile, so
-    // jobs wait in turn here.
-    struct PrintJob {
-        QPageLayout layout;
-        // Hands the page to the engine; false when there was nothing to do.
-        std::function<bool()> start;
-        // True when the view's printFinished ends it, false for a PDF file.
-        bool onView = true;
-        // Handed to the engine, which answers for it.
-        bool started = false;
-        // The printer the view's engine paints on, set by start.
-        std::shared_ptr<PrintArea> area;
-        // The outcome and how many pages the engine made, or false for a
-        // job that never ran.
-        std::function<void(bool, int)> ended;
-        // What the user is told when it fails; nothing when empty.
-        QString failure;
-    };
-    void queuePrint(PrintJob job);
-    void startNextPrint();
-    void printEnded(bool onView, bool ok);
-    // Ends a job the engine answered ok, telling the user (over parent)
-    // and the log when it failed.
-    static void finishPrint(PrintJob job, bool ok, QWidget* parent);
-    // The page keeps printing after the browser went: it and its view,
-    // whose printer the engine paints on, stay until the engine answered.
-    void keepUntilAnswered();
-    // Jobs that print the page on printer's sheets, or into its PDF file.
-    void queuePrintJob(std::shared_ptr<QPrinter> printer);
-    PrintJob sheetJob(std::shared_ptr<QPrinter> printer, std::shared_ptr<int> pages);
-    PrintJob pdfJob(const QString& path, QPageLayout layout, const QPageRanges& ranges);
-    // Scales a page wider than the layout's printable width down to it for
-    // printing, as browsers do, then runs then (not when the browser went).
-    void fitToPaper(QPageLayout layout, std::function<void()> then);
+    // The suite's page settings with the paper printer takes (Page Setup's
+    // once chosen there) and the orientation the dialog left on it.
+    static QPageLayout layoutOf(const QPrinter& printer);
+    void printChosen(const QPrinter& printer);
     QString suggestedFileName() const;
     // The name a print job goes by in the printer's queue.
     QString documentName() const;
@@ -131,8 +96,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_textFile;
     bool m_changedThisLoad = false;
     int m_crashReloads = 0;
-    std::deque<PrintJob> m_printQueue;
-    std::optional<PrintJob> m_printing;
+    std::unique_ptr<PrintQueue> m_printQueue;
     QPointer<QPrintPreviewDialog> m_preview;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/toolkit/ToolkitException.h"
 #include "platform/toolkit/Warnings.h"
 #include "platform/toolkit/qt/QtBrowserPeer.h"
+#include "platform/toolkit/qt/QtPrintQueue.h"
 #include "platform/toolkit/qt/QtSupport.h"
 
 #include <QApplication>
@@ -263,18 +264,10 @@ void QtRuntime::closeProfile() {
     // As the file links of the process name it: without symbolic links.
     const QString storage =
         m_profile->isOffTheRecord() ? QString() : QFileInfo(m_profile->persistentStoragePath()).canonicalFilePath();
-    // A view kept for a print the engine still owes its answer for goes
-    // only once answered: deleted before, its page takes the process down.
-    const auto owedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(PROFILE_CLOSE_MS);
-    auto owed = [] {
-        const QWidgetList widgets = QApplication::allWidgets();
-        return std::any_of(widgets.begin(), widgets.end(),
-                           [](QWidget* widget) { return widget->property(PRINT_OWED).toBool(); });
-    };
-    while (owed() && std::chrono::steady_clock::now() < owedUntil) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // A page with a save or print on its way goes only once that is done:
+    // deleted before, it takes the process down. When that takes too long,
+    // the profile stays as it is.
+    if (!PrintQueue::finishAll(PRINT_END_MS)) return;
     // A profile goes only after its pages, and a page with the view it is a
     // child of (every browser's is).
     QList<QPointer<QWidget>> views;

@@ -33,9 +33,9 @@ public:
     // no browser works afterwards.
     void closeProfile();
     static constexpr int PROFILE_CLOSE_MS = 3000;
-    // The property of a view whose page the engine still owes the answer
-    // for a print; the profile waits for it (at most PROFILE_CLOSE_MS).
-    static constexpr const char* PRINT_OWED = "tkPrintOwed";
+    // A save or print on its way when the profile closes is finished
+    // first, for at most this long.
+    static constexpr int PRINT_END_MS = 10000;
     // Page settings chosen in the page-setup dialog, used by print, print
     // preview and PDF output of every browser. Its paper counts only once
     // the user chose one there (paperChosen); until then each job is on

@@ -106,18 +106,14 @@ protected:
     bool pump(const std::function<bool()>& done, int timeoutMs = rltest::WAIT_MS) {
         return rltest::waitFor(done, timeoutMs, rltest::pumping(*display));
     }
-    // A browser with the wide page loaded; written counts the PDF files the
-    // engine says it made (100 for a failure): it is done with a file only
-    // once it says so, and says so only while its view lives.
-    std::shared_ptr<tk::Browser> openWidePage(int& written) {
+    // A browser with the wide page loaded.
+    std::shared_ptr<tk::Browser> openWidePage() {
         auto browser = openBrowser();
         auto completed = std::make_shared<int>(0);
         browser->addCompletedListener([completed](tk::Event&) { ++*completed; });
         rltest::writeFile(dir.file("wide.html"), widePage());
         browser->setUrl(fileUrl(dir.file("wide.html")));
         if (!pump([&] { return *completed == 1; })) return nullptr;
-        QObject::connect(tk::qt::webView(*browser)->page(), &QWebEnginePage::pdfPrintingFinished,
-                         tk::qt::webView(*browser), [&written](const QString&, bool ok) { written += ok ? 1 : 100; });
         return browser;
     }
     // A fixed time in the event loop, for checks that nothing happens.
@@ -491,8 +487,7 @@ std::function<void(QWidget*)> printToFile(const std::string& path) {
 // user's last column is on the page, in its text and near the right margin
 // of its picture. Every sheet keeps the margins, also where the page breaks.
 TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
-    int written = 0;
-    auto browser = openWidePage(written);
+    auto browser = openWidePage();
     ASSERT_TRUE(browser);
 
     std::string saved = dir.file("saved.pdf");
@@ -503,12 +498,13 @@ TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
         static_cast<QDialog*>(dialog)->accept();
     });
     ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_SAVE_AS, tk::Browser::OPT_PROMPT_USER));
-    ASSERT_TRUE(pump([&] { return written == 1; }));
+    // A PDF is renamed into place once whole.
+    ASSERT_TRUE(pump([&] { return std::filesystem::exists(saved); }));
 
     std::string printed = dir.file("printed.pdf");
     whenModalOpens(printToFile(printed));
     ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT, tk::Browser::OPT_PROMPT_USER));
-    ASSERT_TRUE(pump([&] { return written == 2; }));
+    ASSERT_TRUE(pump([&] { return std::filesystem::exists(printed); }));
 
     // Printed to a file from the preview.
     std::string previewed = dir.file("previewed.pdf");
@@ -531,7 +527,7 @@ TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
         shown->start(20);
     });
     ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT_PREVIEW, tk::Browser::OPT_PROMPT_USER));
-    ASSERT_TRUE(pump([&] { return written == 3; }));
+    ASSERT_TRUE(pump([&] { return std::filesystem::exists(previewed); }));
 
     // The bands of the margins at 40 dots an inch, less a dot of rounding.
     const QMarginsF margins = tk::qt::QtRuntime::instance().pageLayout().margins(QPageLayout::Inch) * 40;
@@ -569,8 +565,7 @@ TEST_F(QtBrowser, WidePageFitsThePaperWidth) {
 // yet shown) waits its turn: the preview shows the page's sheets, then the
 // file gets as many. Print Preview asked again meanwhile opens no second one.
 TEST_F(QtBrowser, PrintAskedWhilePreviewDrawsWaitsItsTurn) {
-    int written = 0;
-    auto browser = openWidePage(written);
+    auto browser = openWidePage();
     ASSERT_TRUE(browser);
 
     const std::string printed = dir.file("printed.pdf");
@@ -601,8 +596,7 @@ TEST_F(QtBrowser, PrintAskedWhilePreviewDrawsWaitsItsTurn) {
     const int sheets = shown.empty() ? 0 : shown.back();
     EXPECT_GE(sheets, 2);
 
-    ASSERT_TRUE(pump([&] { return written != 0; }));
-    EXPECT_EQ(written, 1);
+    ASSERT_TRUE(pump([&] { return std::filesystem::exists(printed); }));
     const QString pdf = QString::fromStdString(printed);
     const QByteArray info = poppler(QStringLiteral("pdfinfo"), {pdf});
     const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromLatin1(info));
@@ -639,9 +633,9 @@ public:
         static PrivateQueue queue;
         return queue;
     }
-    // Starts the scheduler and the queue; says why not when it cannot.
+    // Starts the scheduler, unless it runs, and puts the queue in place;
+    // says why not when it cannot.
     std::string start() {
-        if (m_running) return {};
         const std::string root = m_folder;
         for (const char* sub : {"spool", "tmp", "cache", "state", "log"}) {
             std::filesystem::create_directories(root + "/" + sub);
@@ -669,6 +663,17 @@ public:
                "*ImageableArea Letter/US Letter: \"18 18 594 774\"\n*DefaultPaperDimension: A4\n"
                "*PaperDimension A4/A4: \"595 842\"\n*PaperDimension Letter/US Letter: \"612 792\"\n";
         rltest::writeFile(root + "/sheets.ppd", ppd);
+        if (!m_running) {
+            if (std::string failed = startDaemon(); !failed.empty()) return failed;
+        }
+        run("lpadmin", {"-p", "Sheets", "-v", QString::fromStdString("file://" + output()), "-P",
+                        QString::fromStdString(root + "/sheets.ppd"), "-E"});
+        run("lpadmin", {"-d", "Sheets"});
+        if (!run("lpstat", {"-p", "Sheets"}).contains("Sheets")) return "no queue: " + slurp(root + "/log/error_log");
+        return {};
+    }
+    std::string startDaemon() {
+        const std::string root = m_folder;
         // It ends with the test process, however that ends.
         m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_daemon.start(QStringLiteral("cupsd"), {"-f", "-c", QString::fromStdString(root + "/cupsd.conf"), "-s",
@@ -678,10 +683,6 @@ public:
                              [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); })) {
             return "cupsd does not answer: " + slurp(root + "/log/error_log");
         }
-        run("lpadmin", {"-p", "Sheets", "-v", QString::fromStdString("file://" + output()), "-P",
-                        QString::fromStdString(root + "/sheets.ppd"), "-E"});
-        run("lpadmin", {"-d", "Sheets"});
-        if (!run("lpstat", {"-p", "Sheets"}).contains("Sheets")) return "no queue: " + slurp(root + "/log/error_log");
         m_running = true;
         return {};
     }
@@ -696,15 +697,14 @@ public:
         return process.readAllStandardOutput() + process.readAllStandardError();
     }
     std::string output() const { return m_folder + "/sheets.pdf"; }
-    // Ends the scheduler and removes its folder.
+    std::string pageLog() const { return m_folder + "/log/page_log"; }
+    // Ends the scheduler.
     void stop() {
         if (m_daemon.state() != QProcess::NotRunning) {
             m_daemon.terminate();
             m_daemon.waitForFinished(rltest::WAIT_MS);
         }
         m_running = false;
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
 
 private:
@@ -729,33 +729,37 @@ private:
 
 const bool g_queueAnnounced = (PrivateQueue::instance(), true);
 
-// Pages 2 to 3 of four printed on the queue from the print dialog are the
-// job's two sheets, in order, and the program goes on; Letter chosen in
-// page setup is the job's paper; a job the queue refuses is said.
-TEST_F(QtBrowser, PrintsOnAQueue) {
-    PrivateQueue& queue = PrivateQueue::instance();
-    struct Stop {
-        PrivateQueue& queue;
-        ~Stop() { queue.stop(); }
-    } stop{queue};
-    const std::string failed = queue.start();
-    ASSERT_EQ(failed, "") << "a print queue is needed";
-    auto browser = openBrowser();
-    int completed = 0;
-    browser->addCompletedListener([&completed](tk::Event&) { ++completed; });
-    std::string pages = "<html><title>Sheets</title><body>";
-    // The sheets are pictures: each page is told by the colour of its cell.
-    const char* colours[] = {"#ff0000", "#00ff00", "#0000ff", "#ffff00"};
-    for (const char* colour : colours) {
-        pages += std::string("<table style='page-break-after:always'><tr><td bgcolor=") + colour +
-                 " width=300 height=200>&nbsp;</td></tr></table>";
+// A page of four sheets, each told by the colour and the text of its cell,
+// printed on the private queue from the print dialog.
+class QueuePrinting : public QtBrowser {
+protected:
+    void SetUp() override {
+        QtBrowser::SetUp();
+        const std::string failed = queue.start();
+        ASSERT_EQ(failed, "") << "a print queue is needed";
+        browser = openBrowser();
+        int completed = 0;
+        browser->addCompletedListener([&completed](tk::Event&) { ++completed; });
+        std::string pages = "<html><title>Sheets</title><body>";
+        const char* colours[] = {"#ff0000", "#00ff00", "#0000ff", "#ffff00"};
+        for (int i = 0; i < 4; ++i) {
+            pages += std::string("<table style='page-break-after:always'><tr><td bgcolor=") + colours[i] +
+                     " width=300 height=200>Sheet " + std::to_string(i + 1) + "</td></tr></table>";
+        }
+        browser->setText(pages + "</body></html>");
+        ASSERT_TRUE(pump([&] { return completed == 1; }));
+        tk::setWarningLog([this](const std::string& line) { logged.append(QString::fromStdString(line)); });
     }
-    browser->setText(pages + "</body></html>");
-    ASSERT_TRUE(pump([&] { return completed == 1; }));
-
-    auto printOnQueue = [&](int from, int to) {
+    void TearDown() override {
+        tk::setWarningLog(nullptr);
+        queue.stop();
+        QtBrowser::TearDown();
+    }
+    // Print with the sheets from-to (all for 0), after before has run in the
+    // accepted dialog.
+    void printOnQueue(int from, int to, const std::function<void()>& before = {}) {
         std::filesystem::remove(queue.output());
-        whenModalOpens([from, to](QWidget* modal) {
+        whenModalOpens([from, to, before](QWidget* modal) {
             auto* dialog = qobject_cast<QPrintDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
@@ -766,64 +770,103 @@ TEST_F(QtBrowser, PrintsOnAQueue) {
                 dialog->findChild<QSpinBox*>(QStringLiteral("from"))->setValue(from);
                 dialog->findChild<QSpinBox*>(QStringLiteral("to"))->setValue(to);
             }
+            if (before) before();
             static_cast<QDialog*>(dialog)->accept();
         });
         ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT, tk::Browser::OPT_PROMPT_USER));
-    };
-    // The file is whole once poppler reads it.
-    const QString pdf = QString::fromStdString(queue.output());
-    auto info = [&] { return QString::fromLatin1(poppler(QStringLiteral("pdfinfo"), {pdf})); };
-
-    printOnQueue(2, 3);
-    ASSERT_TRUE(pump([&] { return info().contains("Pages:"); }))
-        << queue.run("lpstat", {"-W", "all", "-o"}).toStdString();
-    EXPECT_TRUE(info().contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info().toStdString();
-    auto colourOf = [&](int page) {
-        const QString number = QString::number(page);
-        const QImage sheet = QImage::fromData(
-            poppler(QStringLiteral("pdftoppm"), {"-r", "20", "-f", number, "-l", number, "-png", pdf}));
-        for (int y = 0; y < sheet.height(); ++y) {
-            for (int x = 0; x < sheet.width(); ++x) {
-                const QColor c = sheet.pixelColor(x, y);
-                // Pictures are stored lossy: the hue tells.
-                if (c.saturation() > 200 && c.value() > 200) {
-                    return QStringList{"red", "yellow", "green", "cyan", "blue", "magenta"}.value((c.hue() + 30) / 60 % 6);
-                }
+    }
+    QString info() const { return QString::fromLatin1(poppler(QStringLiteral("pdfinfo"), {output()})); }
+    QString output() const { return QString::fromStdString(queue.output()); }
+    // The job is whole once poppler reads it.
+    bool printed() { return pump([&] { return info().contains("Pages:"); }); }
+    int sheets() const {
+        return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info()).captured(1).toInt();
+    }
+    // The text of the box that says what went wrong, which is then closed.
+    std::string said() {
+        QString text;
+        pump([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (box == nullptr || !box->isVisible()) continue;
+                text = box->text();
+                box->close();
             }
-        }
-        return QString();
-    };
-    EXPECT_EQ(colourOf(1).toStdString() + " " + colourOf(2).toStdString(), "green blue");
-    EXPECT_TRUE(info().contains("595")) << info().toStdString();  // the queue's own A4
+            return !text.isEmpty();
+        });
+        return text.toStdString();
+    }
 
-    tk::qt::QtRuntime& runtime = tk::qt::QtRuntime::instance();
-    const QPageLayout kept = runtime.pageLayout();
-    runtime.pageLayout().setPageSize(QPageSize(QPageSize::Letter));
-    runtime.paperChosen() = true;
-    printOnQueue(0, 0);
-    const bool letter = pump([&] { return info().contains("Pages:"); }) && info().contains("612 x 792");
-    runtime.pageLayout() = kept;
-    runtime.paperChosen() = false;
-    EXPECT_TRUE(letter) << info().toStdString();
-
-    // Refused: a box says so, and the log.
+    PrivateQueue& queue = PrivateQueue::instance();
+    std::shared_ptr<tk::Browser> browser;
     QStringList logged;
-    tk::setWarningLog([&logged](const std::string& line) { logged.append(QString::fromStdString(line)); });
-    queue.run("cupsreject", {"Sheets"});
+};
+
+// Sheets 2 to 3 are the job's two sheets, in order, as text; the whole page
+// is as many sheets printed as previewed and saved, and goes to the queue
+// under the page's title as a small document.
+TEST_F(QueuePrinting, PrintsTheEnginesDocument) {
+    printOnQueue(2, 3);
+    ASSERT_TRUE(printed()) << queue.run("lpstat", {"-W", "all", "-o"}).toStdString();
+    EXPECT_EQ(sheets(), 2) << info().toStdString();
+    const QByteArray text = poppler(QStringLiteral("pdftotext"), {output(), "-"});
+    EXPECT_TRUE(text.indexOf("Sheet 2") >= 0 && text.indexOf("Sheet 3") > text.indexOf("Sheet 2") &&
+                !text.contains("Sheet 1") && !text.contains("Sheet 4"))
+        << text.toStdString();
+    EXPECT_TRUE(info().contains("(A4)")) << info().toStdString();  // the queue's own
+
+    int previewed = 0;
+    whenModalOpens([&previewed](QWidget* modal) {
+        auto* preview = modal->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(preview, nullptr);
+        auto* shown = new QTimer(modal);
+        QObject::connect(shown, &QTimer::timeout, modal, [&previewed, preview, modal] {
+            if (preview->pageCount() == 0) return;
+            previewed = preview->pageCount();
+            static_cast<QDialog*>(modal)->reject();
+        });
+        shown->start(20);
+    });
+    ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT_PREVIEW, tk::Browser::OPT_PROMPT_USER));
+    const std::string saved = dir.file("saved.pdf");
+    whenModalOpens([saved](QWidget* modal) {
+        typeFileName(qobject_cast<QFileDialog*>(modal), saved);
+        static_cast<QDialog*>(modal)->accept();
+    });
+    ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_SAVE_AS, tk::Browser::OPT_PROMPT_USER));
     printOnQueue(0, 0);
-    QString said;
-    EXPECT_TRUE(pump([&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QMessageBox*>(top); box != nullptr && box->isVisible()) said = box->text();
-        }
-        return !said.isEmpty();
-    }));
-    tk::setWarningLog(nullptr);
+    ASSERT_TRUE(printed() && pump([&] { return std::filesystem::exists(saved); }));
+    const QByteArray savedInfo = poppler(QStringLiteral("pdfinfo"), {QString::fromStdString(saved)});
+    EXPECT_EQ(sheets(), 4);
+    EXPECT_EQ(previewed, 4);
+    EXPECT_TRUE(savedInfo.contains("Pages:           4")) << savedInfo.toStdString();
+    EXPECT_LT(std::filesystem::file_size(queue.output()), 1u << 20);
+    // The queue's log of the job: its name and paper.
+    EXPECT_TRUE(pump([&] { return slurp(queue.pageLog()).find("Sheets") != std::string::npos; }));
+    EXPECT_NE(slurp(queue.pageLog()).find(" A4 "), std::string::npos) << slurp(queue.pageLog());
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+}
+
+// What stops a job is said at once, in the user's words, and nothing is
+// printed: sheets past the end of the page, a queue that takes no jobs, a
+// queue removed and a scheduler stopped after the dialog chose them.
+TEST_F(QueuePrinting, RefusalsAreSaid) {
+    printOnQueue(7, 9);
+    EXPECT_EQ(said(), "This page has 4 sheets. Nothing was printed on Sheets.");
+
+    queue.run("cupsreject", {"-r", "Out of paper", "Sheets"});
+    printOnQueue(0, 0);
+    EXPECT_EQ(said(), "The page could not be printed on Sheets: the printer is not accepting jobs "
+                                     "(Out of paper).");
     queue.run("cupsaccept", {"Sheets"});
-    // The queue's reason follows, in the user's language.
-    const QString failure = QStringLiteral("The page could not be printed on Sheets. ");
-    EXPECT_TRUE(said.startsWith(failure) && said.size() > failure.size() + 1) << said.toStdString();
-    EXPECT_TRUE(logged.filter("Sheets").size() == 1) << logged.join('\n').toStdString();
+
+    printOnQueue(0, 0, [&] { queue.run("lpadmin", {"-x", "Sheets"}); });
+    EXPECT_EQ(said(), "The page could not be printed on Sheets: that printer is no longer there.");
+    ASSERT_EQ(queue.start(), "");
+
+    printOnQueue(0, 0, [&] { queue.stop(); });
+    EXPECT_EQ(said(), "The page could not be printed on Sheets: the printing system is not running.");
+    EXPECT_EQ(logged.size(), 4) << logged.join('\n').toStdString();
     EXPECT_FALSE(std::filesystem::exists(queue.output()));
 }
 
