@@ -3,6 +3,7 @@
 #include "platform/system/OpenUrl.h"
 #include "platform/toolkit/Browser.h"
 #include "platform/toolkit/Warnings.h"
+#include "platform/toolkit/qt/QtPrintDialogs.h"
 #include "platform/toolkit/qt/QtPrintQueue.h"
 #include "platform/toolkit/qt/QtRuntime.h"
 
@@ -16,6 +17,7 @@
 #include <QPaintEngine>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -400,19 +402,31 @@ void QtBrowserPeer::printChosen(const QPrinter& printer) {
     m_printQueue->add(PrintOrder::fromDialog(printer, layoutOf(printer), documentName()));
 }
 
-bool QtBrowserPeer::print(bool prompt) {
+std::shared_ptr<QPrinter> QtBrowserPeer::newPrinter() const {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setPageLayout(layoutFor(printer->printerName()));
+    keepLayout(*printer, layoutFor(printer->printerName()));
     printer->setDocName(documentName());
+    return printer;
+}
+
+bool QtBrowserPeer::askAndPrint(QPrinter& printer, QWidget* over) {
+    ModalDialog<QPrintDialog> dialog(new QPrintDialog(&printer, over));
+    preparePrintDialog(*dialog.get());
+    QPointer<PeerBridge> alive = m_bridge;
+    if (dialog.exec(m_display) != QDialog::Accepted) return false;
+    if (!alive || alive->released() || !m_page) return false;
+    printChosen(printer);
+    return true;
+}
+
+bool QtBrowserPeer::print(bool prompt) {
+    std::shared_ptr<QPrinter> printer = newPrinter();
     if (prompt) {
-        ModalDialog<QPrintDialog> dialog(new QPrintDialog(printer.get(), m_widget->window()));
-        QPointer<PeerBridge> alive = m_bridge;
-        if (dialog.exec(m_display) != QDialog::Accepted) return true;
-        if (!alive || alive->released() || !m_page) return true;
-    } else if (QPrinterInfo::defaultPrinter().isNull()) {
-        // Nowhere to print without asking.
-        return false;
+        askAndPrint(*printer, m_widget->window());
+        return true;
     }
+    // Nowhere to print without asking.
+    if (QPrinterInfo::defaultPrinter().isNull()) return false;
     printChosen(*printer);
     return true;
 }
@@ -425,24 +439,20 @@ bool QtBrowserPeer::printPreview() {
         m_preview->activateWindow();
         return true;
     }
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setPageLayout(layoutFor(printer->printerName()));
-    printer->setDocName(documentName());
+    std::shared_ptr<QPrinter> printer = newPrinter();
     ModalDialog<QPrintPreviewDialog> dialog(new QPrintPreviewDialog(printer.get(), m_widget->window()));
     m_preview = dialog.get();
+    takePreviewActions(*dialog.get(), printer);
     QPointer<QWebEngineView> view = m_view;
     DisplaySite* site = m_display;
     QPointer<QPrintPreviewDialog> preview = dialog.get();
     QPointer<PeerBridge> alive = m_bridge;
     const int screenDots = previewResolution(m_widget, *printer);
     auto paint = [this, alive, view, site, preview, printer, screenDots](QPrinter*) {
+        // Printing from the preview is Print's own (takePreviewActions):
+        // only the preview's pictures are drawn here.
         if (!view || !preview || !alive || alive->released()) return;
-        if (printer->paintEngine()->type() != QPaintEngine::Picture) {
-            // Printed from the preview: the printer chosen gets the
-            // document, as from Print.
-            printChosen(*printer);
-            return;
-        }
+        if (printer->paintEngine()->type() != QPaintEngine::Picture) return;
         // The preview paints at once; the engine makes the document in the
         // background, after what was asked for before. The wait also ends
         // when the view or the dialog goes first.
@@ -464,7 +474,7 @@ bool QtBrowserPeer::printPreview() {
         }
         PrintOrder order;
         order.kind = PrintOrder::ToPreview;
-        order.layout = printer->pageLayout();
+        order.layout = layoutOf(*printer);
         order.shown = [made](const QByteArray& pdf) {
             made->over = true;
             made->pdf = pdf;
@@ -483,16 +493,62 @@ bool QtBrowserPeer::printPreview() {
     return true;
 }
 
-bool QtBrowserPeer::pageSetup() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(layoutFor(printer.printerName()));
-    ModalDialog<QPageSetupDialog> dialog(new QPageSetupDialog(&printer, m_widget->window()));
-    if (dialog.exec(m_display) == QDialog::Accepted) {
-        QtRuntime& runtime = QtRuntime::instance();
-        runtime.pageLayout() = printer.pageLayout();
-        // The printer's own paper stays the printer's, whichever it is.
-        runtime.paperChosen() = !printer.pageLayout().pageSize().isEquivalentTo(paperOf(printer.printerName()));
+void QtBrowserPeer::takePreviewActions(QPrintPreviewDialog& preview, std::shared_ptr<QPrinter> printer) {
+    // Its own print and page-setup dialogs drop the paper and the margins;
+    // the browser's own take their place. Found by the words the preview
+    // shows, in the user's language.
+    QAction* print = nullptr;
+    QAction* setup = nullptr;
+    QAction* portrait = nullptr;
+    QAction* landscape = nullptr;
+    for (QAction* action : preview.findChildren<QAction*>()) {
+        const QString text = action->text();
+        if (text == QCoreApplication::translate("QPrintPreviewDialog", "Print")) print = action;
+        if (text == QCoreApplication::translate("QPrintPreviewDialog", "Page setup")) setup = action;
+        if (text == QCoreApplication::translate("QPrintPreviewDialog", "Portrait")) portrait = action;
+        if (text == QCoreApplication::translate("QPrintPreviewDialog", "Landscape")) landscape = action;
     }
+    QPointer<QPrintPreviewDialog> dialog = &preview;
+    if (print != nullptr) {
+        QObject::disconnect(print, nullptr, &preview, nullptr);
+        QObject::connect(print, &QAction::triggered, &preview, [this, dialog, printer] {
+            if (askAndPrint(*printer, dialog) && dialog) dialog->accept();
+        });
+    }
+    if (setup != nullptr) {
+        QObject::disconnect(setup, nullptr, &preview, nullptr);
+        QObject::connect(setup, &QAction::triggered, &preview, [this, dialog, printer, portrait, landscape] {
+            if (!choosePageSetup(dialog) || !dialog) return;
+            const QPageLayout layout = layoutFor(printer->printerName());
+            keepLayout(*printer, layout);
+            const bool across = layout.orientation() == QPageLayout::Landscape;
+            if (QAction* shown = across ? landscape : portrait) shown->setChecked(true);
+            // Drawn again on the new sheets.
+            if (auto* sheets = dialog->findChild<QPrintPreviewWidget*>()) {
+                if (sheets->orientation() != layout.orientation()) {
+                    sheets->setOrientation(layout.orientation());
+                } else {
+                    sheets->updatePreview();
+                }
+            }
+        });
+    }
+}
+
+bool QtBrowserPeer::choosePageSetup(QWidget* over) {
+    QtRuntime& runtime = QtRuntime::instance();
+    const std::optional<PageSetupChoice> choice =
+        runPageSetup(over, runtime.pageLayout(), runtime.paperChosen(), [this](QDialog& dialog) {
+            return execModal(&dialog, m_display).value_or(QDialog::Rejected);
+        });
+    if (!choice) return false;
+    runtime.pageLayout() = choice->layout;
+    runtime.paperChosen() = choice->paperChosen;
+    return true;
+}
+
+bool QtBrowserPeer::pageSetup() {
+    choosePageSetup(m_widget->window());
     return true;
 }
 

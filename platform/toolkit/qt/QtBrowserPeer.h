@@ -83,7 +83,14 @@ private:
     // The suite's page settings with the paper printer takes (Page Setup's
     // once chosen there) and the orientation the dialog left on it.
     static QPageLayout layoutOf(const QPrinter& printer);
+    // A printer on the suite's page settings, for this page.
+    std::shared_ptr<QPrinter> newPrinter() const;
+    // The print dialog over over, then the printing; false when not asked.
+    bool askAndPrint(QPrinter& printer, QWidget* over);
     void printChosen(const QPrinter& printer);
+    void takePreviewActions(QPrintPreviewDialog& preview, std::shared_ptr<QPrinter> printer);
+    // Page Setup over over, kept for every later job; false when cancelled.
+    bool choosePageSetup(QWidget* over);
     QString suggestedFileName() const;
     // The name a print job goes by in the printer's queue.
     QString documentName() const;

@@ -2,6 +2,7 @@
 
 #include "platform/system/FileIo.h"
 #include "platform/toolkit/Warnings.h"
+#include "platform/toolkit/qt/QtPrintDialogs.h"
 #include "platform/toolkit/qt/QtPrinterJob.h"
 
 #include <QBuffer>
@@ -12,7 +13,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPrintEngine>
 #include <QPrinter>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -33,10 +33,6 @@ namespace {
 
 // Live queues; user-interface thread only.
 std::set<PrintQueue*> g_queues;
-
-// The print engine's property that holds the job options the print dialog
-// chose (name, value, name, value...).
-constexpr auto JOB_OPTIONS = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // Measures the page laid out at the printable width (%1 CSS pixels) and,
 // when it is wider, zooms it for print only so that it fits. The width set
@@ -136,12 +132,14 @@ PrintOrder PrintOrder::fromDialog(const QPrinter& printer, const QPageLayout& la
     order.printer = printer.printerName();
     // The dialog's job options first (pages per sheet, banners, priority,
     // the printer's own settings); the paper is the layout's, which the
-    // document's sheets already have.
-    const QStringList chosen = const_cast<QPrinter&>(printer).printEngine()->property(JOB_OPTIONS).toStringList();
-    static const QStringList paper{QStringLiteral("media"), QStringLiteral("PageSize"), QStringLiteral("PageRegion"),
-                                   QStringLiteral("landscape"), QStringLiteral("orientation-requested")};
+    // document's sheets already have, and the sheets asked for are the
+    // only ones in the document.
+    const QStringList chosen = cupsJobOptions(printer);
+    static const QStringList ours{QStringLiteral("media"),     QStringLiteral("PageSize"),
+                                  QStringLiteral("PageRegion"), QStringLiteral("landscape"),
+                                  QStringLiteral("orientation-requested"), QStringLiteral("page-ranges")};
     for (qsizetype i = 0; i + 1 < chosen.size(); i += 2) {
-        if (!paper.contains(chosen[i], Qt::CaseInsensitive)) {
+        if (!ours.contains(chosen[i], Qt::CaseInsensitive)) {
             order.options.emplace_back(chosen[i].toStdString(), chosen[i + 1].toStdString());
         }
     }

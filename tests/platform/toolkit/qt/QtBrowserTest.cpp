@@ -755,11 +755,11 @@ protected:
         queue.stop();
         QtBrowser::TearDown();
     }
-    // Print with the sheets from-to (all for 0), after before has run in the
-    // accepted dialog.
-    void printOnQueue(int from, int to, const std::function<void()>& before = {}) {
+    // Print with the sheets from-to (all for 0) or those typed in the Pages
+    // field, after before has run in the accepted dialog.
+    void printOnQueue(int from, int to, const std::function<void()>& before = {}, const QString& field = {}) {
         std::filesystem::remove(queue.output());
-        whenModalOpens([from, to, before](QWidget* modal) {
+        whenModalOpens([from, to, before, field](QWidget* modal) {
             auto* dialog = qobject_cast<QPrintDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
@@ -769,6 +769,10 @@ protected:
                 dialog->findChild<QAbstractButton*>(QStringLiteral("printRange"))->click();
                 dialog->findChild<QSpinBox*>(QStringLiteral("from"))->setValue(from);
                 dialog->findChild<QSpinBox*>(QStringLiteral("to"))->setValue(to);
+            }
+            if (!field.isEmpty()) {
+                dialog->findChild<QAbstractButton*>(QStringLiteral("pagesRadioButton"))->click();
+                dialog->findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"))->setText(field);
             }
             if (before) before();
             static_cast<QDialog*>(dialog)->accept();
@@ -802,7 +806,8 @@ protected:
     QStringList logged;
 };
 
-// Sheets 2 to 3 are the job's two sheets, in order, as text; the whole page
+// Sheets 2 to 3 are the job's two sheets, in order, as text, and so are
+// the sheets typed in the Pages field; the whole page
 // is as many sheets printed as previewed and saved, and goes to the queue
 // under the page's title as a small document.
 TEST_F(QueuePrinting, PrintsTheEnginesDocument) {
@@ -814,6 +819,10 @@ TEST_F(QueuePrinting, PrintsTheEnginesDocument) {
                 !text.contains("Sheet 1") && !text.contains("Sheet 4"))
         << text.toStdString();
     EXPECT_TRUE(info().contains("(A4)")) << info().toStdString();  // the queue's own
+    printOnQueue(0, 0, {}, QStringLiteral("1,3"));
+    ASSERT_TRUE(printed());
+    const QByteArray some = poppler(QStringLiteral("pdftotext"), {output(), "-"});
+    EXPECT_TRUE(sheets() == 2 && some.contains("Sheet 1") && some.contains("Sheet 3")) << some.toStdString();
 
     int previewed = 0;
     whenModalOpens([&previewed](QWidget* modal) {
@@ -868,6 +877,71 @@ TEST_F(QueuePrinting, RefusalsAreSaid) {
     EXPECT_EQ(said(), "The page could not be printed on Sheets: the printing system is not running.");
     EXPECT_EQ(logged.size(), 4) << logged.join('\n').toStdString();
     EXPECT_FALSE(std::filesystem::exists(queue.output()));
+}
+
+// US Letter across, picked in Page Setup's own boxes, is what the dialog
+// shows again and the paper of the saved PDF, the printed job and the job
+// printed from the preview, though the queue's paper is A4.
+TEST_F(QueuePrinting, PageSetupPaperIsKept) {
+    tk::qt::QtRuntime& runtime = tk::qt::QtRuntime::instance();
+    struct Restore {
+        tk::qt::QtRuntime& runtime;
+        QPageLayout layout = runtime.pageLayout();
+        bool chosen = runtime.paperChosen();
+        ~Restore() { runtime.pageLayout() = layout, runtime.paperChosen() = chosen; }
+    } restore{runtime};
+    QString shown;
+    auto setUp = [&](bool pick) {
+        whenModalOpens([&shown, pick](QWidget* modal) {
+            ASSERT_NE(qobject_cast<QPageSetupDialog*>(modal), nullptr);
+            auto* size = modal->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+            auto* across = modal->findChild<QAbstractButton*>(QStringLiteral("landscape"));
+            ASSERT_TRUE(size != nullptr && across != nullptr);
+            shown = size->currentText() + (across->isChecked() ? " across" : "");
+            if (!pick) return static_cast<QDialog*>(modal)->reject();
+            size->setCurrentIndex(size->findText(QStringLiteral("US Letter")));
+            across->click();
+            static_cast<QDialog*>(modal)->accept();
+        });
+        ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PAGE_SETUP, tk::Browser::OPT_PROMPT_USER));
+    };
+    setUp(true);
+    EXPECT_EQ(shown.toStdString(), "A4");
+    setUp(false);
+    EXPECT_EQ(shown.toStdString(), "US Letter across");
+
+    const std::string saved = dir.file("saved.pdf");
+    whenModalOpens([saved](QWidget* modal) {
+        typeFileName(qobject_cast<QFileDialog*>(modal), saved);
+        static_cast<QDialog*>(modal)->accept();
+    });
+    ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_SAVE_AS, tk::Browser::OPT_PROMPT_USER));
+    ASSERT_TRUE(pump([&] { return std::filesystem::exists(saved); }));
+    EXPECT_TRUE(poppler(QStringLiteral("pdfinfo"), {QString::fromStdString(saved)}).contains("792 x 612"));
+    printOnQueue(0, 0);
+    ASSERT_TRUE(printed());
+    EXPECT_TRUE(info().contains("792 x 612")) << info().toStdString();
+
+    // Printed from the preview, once it shows its sheets.
+    std::filesystem::remove(queue.output());
+    whenModalOpens([this](QWidget* modal) {
+        auto* preview = modal->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(preview, nullptr);
+        auto* shown = new QTimer(modal);
+        QObject::connect(shown, &QTimer::timeout, modal, [this, preview, modal, shown] {
+            if (preview->pageCount() == 0) return;
+            shown->stop();
+            for (QAction* action : modal->findChildren<QAction*>()) {
+                if (action->text() != QLatin1String("Print")) continue;
+                whenModalOpens([](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+                action->trigger();
+            }
+        });
+        shown->start(20);
+    });
+    ASSERT_TRUE(browser->execCommand(tk::Browser::CMD_PRINT_PREVIEW, tk::Browser::OPT_PROMPT_USER));
+    ASSERT_TRUE(printed());
+    EXPECT_TRUE(info().contains("792 x 612")) << info().toStdString();
 }
 
 }  // namespace
