@@ -18,4 +18,12 @@ bool typeOnDisplay(const std::vector<std::pair<std::string, bool>>& keys);
 // in reverse order.
 bool typeControlAlt(const std::string& key);
 
+// A chord such as {"Control_L", "s"}: each key pressed in order, then all
+// released in reverse order.
+bool typeChord(const std::vector<std::string>& keys);
+
+// Printable ASCII text, key by key, with Shift where the display's keyboard
+// map needs it for a character.
+bool typeText(const std::string& text);
+
 }  // namespace rltest

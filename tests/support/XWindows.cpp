@@ -106,6 +106,59 @@ bool focusWindowTitled(const std::string& title) {
     return found;
 }
 
+std::string focusedWindowTitle() {
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return "";
+    auto previous = XSetErrorHandler(ignoreErrors);
+    Window window = 0;
+    int revert = 0;
+    XGetInputFocus(display, &window, &revert);
+    std::string title;
+    // The focus may lie on a window inside the top-level one.
+    while (window != None && window != PointerRoot && window != DefaultRootWindow(display)) {
+        title = titleOf(display, window);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!title.empty() || !XQueryTree(display, window, &root, &parent, &children, &count)) break;
+        if (children != nullptr) XFree(children);
+        window = parent;
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return title;
+}
+
+std::optional<WindowPicture> shownWindowPicture(const std::string& title) {
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return std::nullopt;
+    auto previous = XSetErrorHandler(ignoreErrors);
+    Window topmost = 0;
+    forEachShown(display, [&](Window window, const std::string& shown) {
+        if (shown == title) topmost = window;
+    });
+    std::optional<WindowPicture> picture;
+    XWindowAttributes attributes;
+    if (topmost != 0 && XGetWindowAttributes(display, topmost, &attributes)) {
+        if (XImage* image = XGetImage(display, topmost, 0, 0, static_cast<unsigned>(attributes.width),
+                                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
+            picture = WindowPicture{attributes.width, attributes.height, {}};
+            picture->pixels.reserve(static_cast<size_t>(attributes.width) * static_cast<size_t>(attributes.height));
+            for (int y = 0; y < attributes.height; ++y) {
+                for (int x = 0; x < attributes.width; ++x) {
+                    picture->pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+                }
+            }
+            XDestroyImage(image);
+        }
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return picture;
+}
+
 std::optional<ScreenPoint> shownWindowOrigin(unsigned long window) {
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return std::nullopt;

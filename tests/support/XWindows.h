@@ -3,6 +3,7 @@
 // mapped top-level windows, as the window system knows them. Lets a test
 // that starts a program wait until a box or form of it is really open.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,19 @@ int shownWindowsTitled(const std::string& title);
 // Gives the keyboard focus to the viewable top-level window titled title
 // (the topmost of several); false when there is none.
 bool focusWindowTitled(const std::string& title);
+
+// The title of the top-level window that has the keyboard; empty when none
+// has it.
+std::string focusedWindowTitle();
+
+// What the viewable top-level window titled title shows in its drawing
+// area: its size and its pixels row by row as 0xRRGGBB (a 24-bit display).
+struct WindowPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+std::optional<WindowPicture> shownWindowPicture(const std::string& title);
 
 // The top left corner of a window's drawing area on the screen, as the
 // window system has it; nothing while the window is not shown.

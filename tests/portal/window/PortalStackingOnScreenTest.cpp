@@ -4,11 +4,6 @@
 // Ctrl+Alt+S brings a minimised portal back. A tray of the test's own holds
 // the portal's icon: its menu hides the window and opens it again.
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -29,6 +24,7 @@
 #include "tests/portal/window/PortalFixture.h"
 #include "tests/support/BrowserSession.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XKeyboard.h"
 #include "tests/support/XSystemTray.h"
 #include "tests/support/Wait.h"
@@ -40,8 +36,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-
-extern char** environ;
 
 namespace rltest::portaltest {
 namespace {
@@ -64,11 +58,7 @@ public:
     }
 
     void end() {
-        if (m_openbox > 0) {
-            ::kill(m_openbox, SIGTERM);
-            ::waitpid(m_openbox, nullptr, 0);
-            m_openbox = -1;
-        }
+        m_openbox.reset();
         if (m_x != nullptr) XCloseDisplay(m_x);
         m_x = nullptr;
     }
@@ -131,10 +121,6 @@ public:
 
 private:
     ManagedDisplay() {
-        if (!rltest::onscreen::onPath("openbox")) {
-            m_missing = "openbox is not installed (scripts/setup.sh installs it)";
-            return;
-        }
         // Left to end with its last client: never destroyed.
         m_server = new PrivateXServer({"-terminate"});
         if (!m_server->running()) {
@@ -152,18 +138,9 @@ private:
             m_missing = "no tray: " + m_tray->error();
             return;
         }
-        char program[] = "openbox";
-        char noSession[] = "--sm-disable";
-        char* argv[] = {program, noSession, nullptr};
-        if (::posix_spawnp(&m_openbox, "openbox", nullptr, nullptr, argv, environ) != 0) {
-            m_openbox = -1;
-            m_missing = "openbox could not be started";
-            return;
-        }
-        if (!waitFor([this] { return managed(); }, 30000)) m_missing = "openbox did not take the display";
+        m_openbox = std::make_unique<WindowManager>();
+        if (!m_openbox->running()) m_missing = m_openbox->error();
     }
-
-    bool managed() const { return rootWindows("_NET_SUPPORTING_WM_CHECK").size() == 1; }
 
     // A window-list property of the root window.
     std::vector<unsigned long> rootWindows(const char* property) const {
@@ -187,7 +164,7 @@ private:
     PrivateXServer* m_server = nullptr;
     std::unique_ptr<XSystemTray> m_tray;
     Display* m_x = nullptr;
-    pid_t m_openbox = -1;
+    std::unique_ptr<WindowManager> m_openbox;
     std::string m_missing;
 };
 

@@ -15,19 +15,20 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/BrowserSession.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/Spawn.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempWorkDir.h"
 #include "tests/support/TestLocales.h"
 #include "tests/support/Wait.h"
 #include "tests/support/XKeyboard.h"
 #include "tests/support/XWindows.h"
+#include "tests/tracker/ui/gui/WindowProgram.h"
 #include "tracker/core/PropertiesPrefPersist.h"
 #include "tracker/core/RLPreferences.h"
 #include "tracker/ui/BaseRLApp.h"
@@ -70,41 +71,19 @@ protected:
         std::filesystem::current_path(here);
     }
 
-    ~WindowProgramTest() override {
-        // A test that stopped early leaves no program running.
-        if (m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
+    // The program started in the background on folder; a test that stops
+    // early leaves no program running.
+    void start(const std::string& folder) { m_program.emplace(folder, dir.file("home")); }
 
-    // The program started in the background on folder, its output in
-    // folder/output.txt.
-    void start(const std::string& folder) {
-        const std::string home = dir.file("home");
-        m_pid = rltest::spawn({.argv = {RL_WINDOW_PROGRAM, folder},
-                               .environment = {{"RL_TOOLKIT", "qt"},
-                                               {"HOME", home},
-                                               {"XDG_CACHE_HOME", home + "/cache"},
-                                               {"XDG_CONFIG_HOME", home + "/config"},
-                                               {"XDG_DATA_HOME", home + "/data"}},
-                               .output = folder + "/output.txt"});
-    }
-
-    // Sends the signals; the exit status (128 + the signal for a program
-    // killed by one), or -1 when the program did not end within timeoutMs.
+    // The exit status after the signals, or -1 (see WindowProgram::end).
     int endBySignal(int timeoutMs, const std::vector<int>& sent = {SIGTERM}) {
-        for (int signal : sent) ::kill(m_pid, signal);
-        int status = 0;
-        if (!rltest::waitFor([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs)) return -1;
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return m_program ? m_program->end(timeoutMs, sent) : -1;
     }
 
     rltest::TempWorkDir dir;
 
 private:
-    pid_t m_pid = -1;
+    std::optional<rltest::WindowProgram> m_program;
 };
 
 TEST_F(WindowProgramTest, OpensTheResultsPageOfAPreparedFolder) {
@@ -248,12 +227,7 @@ TEST_F(WindowProgramTest, ASignalWhileTheBackupRefusalShowsEndsThroughTheCleanUp
     });
     start(folder);
     auto log = [&] { return rltest::readFile(folder + "/Roamledger.log"); };
-    auto press = [](const std::vector<std::string>& chord) {
-        std::vector<std::pair<std::string, bool>> keys;
-        for (const auto& key : chord) keys.emplace_back(key, true);
-        for (auto it = chord.rbegin(); it != chord.rend(); ++it) keys.emplace_back(*it, false);
-        return rltest::typeOnDisplay(keys);
-    };
+    const auto press = rltest::typeChord;
 
     auto titles = [] {
         std::string all;
@@ -288,10 +262,7 @@ TEST_F(WindowProgramTest, ASignalWhileTheBackupRefusalShowsEndsThroughTheCleanUp
     // The proposed name is selected in the name field: typed over, then the
     // question whether to replace the existing file is answered Yes.
     press({"Control_L", "a"});
-    for (const char* key : {"R", "o", "a", "m", "l", "e", "d", "g", "e", "r", "period", "s", "e", "t", "t", "i", "n",
-                            "g", "s"}) {
-        press(std::string(key) == "R" ? std::vector<std::string>{"Shift_L", "r"} : std::vector<std::string>{key});
-    }
+    rltest::typeText("Roamledger.settings");
     press({"Return"});
     ASSERT_TRUE(rltest::waitFor([&] { return rltest::shownWindowsTitled(dialog) == 2; }, 30000)) << titles();
     const std::string refusal = "Roamledger - Unable to Backup Settings";
