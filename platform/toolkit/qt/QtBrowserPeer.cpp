@@ -87,13 +87,14 @@ QPageLayout layoutFor(const QString& printerName) {
     return layout;
 }
 
-// Dots an inch for sheets shown on screen: twice the screen's, so that
-// they stay sharp when zoomed. What is printed is drawn again at the
-// printer's own resolution.
+// Dots an inch for sheets shown on screen: the screen's, sharp up to the
+// preview's full size. Each sheet is a picture kept while the preview is
+// open, and drawn before it shows: more dots cost a long page hundreds of
+// megabytes and seconds. What is printed is the document itself.
 int previewResolution(const QWidget* widget, const QPrinter& sheet) {
     const QScreen* screen = widget->screen();
     const double dots = screen != nullptr ? screen->logicalDotsPerInch() * screen->devicePixelRatio() : 96.0;
-    return std::min(sheet.resolution(), int(std::lround(2 * dots)));
+    return std::min(sheet.resolution(), int(std::lround(dots)));
 }
 
 QString unusedPath(const QString& folder, const QString& base, const QString& suffix) {

@@ -163,6 +163,11 @@ std::optional<PageSetupChoice> runPageSetup(QWidget* parent, const QPageLayout& 
     // What the printer refuses here is put into the dialog below.
     keepLayout(printer, shown);
     QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(&printer, parent);
+    // Pages per sheet are a job's choice (the print dialog's Properties):
+    // Page Setup would not keep them.
+    if (auto* perSheet = dialog->findChild<QComboBox*>(QStringLiteral("pagesPerSheetCombo"))) {
+        perSheet->parentWidget()->hide();
+    }
     const std::optional<PageWidgets> page = pageWidgets(*dialog);
     bool shownAgain = false;
     bool picked = false;
