@@ -50,13 +50,37 @@ bool isPlainUtf8(std::string_view text) {
     return true;
 }
 
-bool isTablePart(std::string_view name) { return name == "tbody" || name == "thead" || name == "tfoot"; }
+using SanitizerRules::Element;
+using SanitizerRules::elementOf;
 
+constexpr Element TABLE = elementOf("table"), TBODY = elementOf("tbody"), THEAD = elementOf("thead"),
+                  TFOOT = elementOf("tfoot"), TR = elementOf("tr"), TD = elementOf("td"), TH = elementOf("th"),
+                  CAPTION = elementOf("caption"), COLGROUP = elementOf("colgroup"), COL = elementOf("col"),
+                  OPTION = elementOf("option"), OPTGROUP = elementOf("optgroup");
+
+bool isTablePart(Element element) { return element == TBODY || element == THEAD || element == TFOOT; }
+
+// Elements in which the browser reads a table's start tag as the end of
+// the table they stand in.
+bool endsTableAtTable(Element element) {
+    return element == TABLE || isTablePart(element) || element == TR || element == COLGROUP;
+}
+
+// What is kept of an open element: an answer of 16 MiB may open millions.
 struct Open {
-    std::string name;  // lower case
+    Element element;
     // Opened by the browser, not by a tag: its end tag is optional.
-    bool implied = false;
+    bool implied;
+    // Whether a table may start inside it: in a cell or a caption, or in
+    // flow content that is not in a table, its body, a row or a column
+    // group (what the browser puts in front of a table still ends it at a
+    // table's start).
+    bool holdsTable;
 };
+
+// Names of elements and attributes are read into this, lower case; a longer
+// name is no kept one.
+using NameBuffer = char[12];
 
 // Reads markup token by token onto a stack of open elements. The elements
 // below the floor are the opening's: the markup may close them, in order,
@@ -82,15 +106,21 @@ public:
     }
 
 private:
-    // The name of the innermost open element; at the root, what the
-    // context's markup sits in.
-    std::string_view top() const {
-        if (!m_stack.empty()) return m_stack.back().name;
-        switch (m_context) {
-            case Context::TableRows: return "tbody";
-            case Context::Options: return "select";
-            default: return {};
-        }
+    // The innermost open element; at the root, what the context's markup
+    // sits in (a list box's root is told by an empty stack).
+    Element top() const {
+        if (!m_stack.empty()) return m_stack.back().element;
+        return m_context == Context::TableRows ? TBODY : SanitizerRules::NOT_KEPT;
+    }
+
+    bool tableFits() const {
+        return m_stack.empty() ? m_context == Context::Block : m_stack.back().holdsTable;
+    }
+
+    void push(Element element, bool implied) {
+        const bool holdsTable = element == TD || element == TH || element == CAPTION ||
+                                (!endsTableAtTable(element) && tableFits());
+        m_stack.push_back({element, implied, holdsTable});
     }
 
     void pop() {
@@ -111,12 +141,14 @@ private:
 
     static bool isNameCharacter(char c) { return sys::isAsciiAlnum(c); }
 
-    std::string name() {
+    std::string_view name(NameBuffer& buffer) {
         size_t length = 0;
         while (length < m_rest.size() && isNameCharacter(m_rest[length])) ++length;
-        std::string out = sys::asciiLower(m_rest.substr(0, length));
+        const std::string_view spelled = m_rest.substr(0, length);
         m_rest.remove_prefix(length);
-        return out;
+        if (length > sizeof buffer) return {};
+        for (size_t i = 0; i < length; ++i) buffer[i] = sys::toAsciiLower(spelled[i]);
+        return {buffer, length};
     }
 
     bool tag() {
@@ -124,77 +156,78 @@ private:
         const bool end = !m_rest.empty() && m_rest.front() == '/';
         if (end) m_rest.remove_prefix(1);
         if (m_rest.empty() || !sys::isAsciiAlpha(m_rest.front())) return false;
-        const std::string element = name();
+        NameBuffer buffer;
+        const Element element = elementOf(name(buffer));
         if (!SanitizerRules::isKeptElement(element, m_context)) return false;
+        const std::string_view elementName = SanitizerRules::ELEMENTS[element];
         if (end) {
             if (m_rest.empty() || m_rest.front() != '>') return false;
             m_rest.remove_prefix(1);
-            return close(element);
+            return !SanitizerRules::isVoidElement(elementName) && close(element);
         }
         while (!m_rest.empty() && m_rest.front() == ' ') {
             m_rest.remove_prefix(1);
-            if (!attribute(element)) return false;
+            if (!attribute(elementName)) return false;
         }
         if (m_rest.empty() || m_rest.front() != '>') return false;
         m_rest.remove_prefix(1);
-        return open(element);
+        if (!open(element)) return false;
+        if (!SanitizerRules::isVoidElement(elementName)) push(element, false);
+        return true;
     }
 
-    bool close(const std::string& element) {
-        if (SanitizerRules::isVoidElement(element)) return false;
+    bool close(Element element) {
         // What the browser implied ends with the element that holds it, and
         // so do the opening's elements that the markup did not close itself
         // (a row's end closes the opening's cell).
-        while (!m_stack.empty() && m_stack.back().name != element &&
+        while (!m_stack.empty() && m_stack.back().element != element &&
                (m_stack.back().implied || m_stack.size() <= m_floor)) {
             pop();
         }
-        if (m_stack.empty() || m_stack.back().name != element) return false;
+        if (m_stack.empty() || m_stack.back().element != element) return false;
         pop();
         return true;
     }
 
     // Whether an element the browser implied holds that element.
-    static bool holds(std::string_view implied, std::string_view element) {
-        if (implied == "tr") return element == "td" || element == "th";
-        if (implied == "colgroup") return element == "col";
-        return element == "tr" || element == "td" || element == "th";  // a table body
+    static bool holds(Element implied, Element element) {
+        if (implied == TR) return element == TD || element == TH;
+        if (implied == COLGROUP) return element == COL;
+        return element == TR || element == TD || element == TH;  // a table body
     }
 
-    void imply(std::string_view element) { m_stack.push_back({std::string(element), true}); }
-
-    // Places an element where its context allows it: the parts of a table
-    // only in their own place in one, the options of a list only in it.
-    bool open(const std::string& element) {
-        while (!m_stack.empty() && m_stack.back().implied && !holds(m_stack.back().name, element)) pop();
-        bool placed = true;
-        if (element == "caption" || element == "colgroup" || isTablePart(element)) {
-            placed = top() == "table";
-        } else if (element == "tr") {
-            if (top() == "table") imply("tbody");
-            placed = isTablePart(top());
-        } else if (element == "td" || element == "th") {
-            if (top() == "table") imply("tbody");
-            if (isTablePart(top())) imply("tr");
-            placed = top() == "tr";
-        } else if (element == "col") {
-            if (top() == "table") imply("colgroup");
-            placed = top() == "colgroup";
-        } else if (element == "option") {
-            placed = top() == "select" || top() == "optgroup";
-        } else if (element == "optgroup") {
-            placed = top() == "select";
+    // Whether an element may start here, in its context: the parts of a
+    // table only in their own place in one, a table only where the browser
+    // keeps it inside what holds it, the options of a list only in it. What
+    // the browser implies for it goes on the stack.
+    bool open(Element element) {
+        while (!m_stack.empty() && m_stack.back().implied && !holds(m_stack.back().element, element)) pop();
+        if (element == CAPTION || element == COLGROUP || isTablePart(element)) return top() == TABLE;
+        if (element == TR) {
+            if (top() == TABLE) push(TBODY, true);
+            return isTablePart(top());
         }
-        if (!placed) return false;
-        if (!SanitizerRules::isVoidElement(element)) m_stack.push_back({element, false});
+        if (element == TD || element == TH) {
+            if (top() == TABLE) push(TBODY, true);
+            if (isTablePart(top())) push(TR, true);
+            return top() == TR;
+        }
+        if (element == COL) {
+            if (top() == TABLE) push(COLGROUP, true);
+            return top() == COLGROUP;
+        }
+        if (element == TABLE) return tableFits();
+        if (element == OPTION) return m_stack.empty() || top() == OPTGROUP;
+        if (element == OPTGROUP) return m_stack.empty();
         return true;
     }
 
     // One attribute after its blank: a kept name, bare or with a value,
     // quoted and escaped, or bare where it is plain.
-    bool attribute(const std::string& element) {
+    bool attribute(std::string_view element) {
         if (m_rest.empty() || !sys::isAsciiAlpha(m_rest.front())) return false;
-        const Attribute kind = SanitizerRules::attributeKind(element, name());
+        NameBuffer buffer;
+        const Attribute kind = SanitizerRules::attributeKind(element, name(buffer));
         if (kind == Attribute::No) return false;
         std::string value;
         if (m_rest.empty() || m_rest.front() != '=') return kind != Attribute::Address;

@@ -8,7 +8,11 @@
 // pass the sanitiser's own check, text with the few entities it writes, and
 // every element closed within the value in the nesting of its context. Table
 // bodies, rows and column groups that the sanitiser leaves to be implied
-// are read as the browser implies them.
+// are read as the browser implies them. A table starts only in flow content
+// or a cell: directly in a table, its body, a row or a column group (and in
+// what the browser puts in front of a table from there) the browser reads
+// its start tag as the end of the table it stands in, and the page's own end
+// tags after the value would then close the page's cells and tables.
 
 #include <string_view>
 

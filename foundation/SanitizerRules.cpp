@@ -9,16 +9,6 @@ namespace foundation::SanitizerRules {
 
 namespace {
 
-// Sorted, for a binary search.
-constexpr std::string_view KEPT[] = {
-    "a",      "abbr",  "acronym", "address", "b",      "bdi",      "bdo",   "big",   "blockquote", "br",
-    "caption", "center", "cite",   "code",    "col",    "colgroup", "dd",    "del",   "dfn",        "div",
-    "dl",     "dt",    "em",      "font",    "h1",     "h2",       "h3",    "h4",    "h5",         "h6",
-    "hr",     "i",     "img",     "ins",     "kbd",    "li",       "mark",  "nobr",  "ol",         "p",
-    "pre",    "q",     "s",       "samp",    "small",  "span",     "strike", "strong", "sub",      "sup",
-    "table",  "tbody", "td",      "tfoot",   "th",     "thead",    "tr",    "tt",    "u",          "ul",
-    "var",    "wbr"};
-
 constexpr std::string_view LAYOUT[] = {
     "abbr",  "align", "alt",     "bgcolor", "border",  "cellpadding", "cellspacing", "char",   "charoff",
     "class", "clear", "color",   "cols",    "colspan", "dir",         "face",        "headers", "height",
@@ -34,10 +24,10 @@ bool isOption(std::string_view name) { return name == "option" || name == "optgr
 
 }  // namespace
 
-bool isKeptElement(std::string_view name, HtmlSanitizer::Context context) {
-    // A list box holds its options alone.
-    if (context == HtmlSanitizer::Context::Options) return isOption(name);
-    return contains(KEPT, name);
+bool isKeptElement(Element element, HtmlSanitizer::Context context) {
+    if (element == NOT_KEPT) return false;
+    // A list box holds its options alone, and only it.
+    return isOption(ELEMENTS[element]) == (context == HtmlSanitizer::Context::Options);
 }
 
 bool isVoidElement(std::string_view name) {

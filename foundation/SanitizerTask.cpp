@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/SanitizerCheck.h"
 #include "foundation/SanitizerRules.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/GumboTree.h"
@@ -332,8 +333,12 @@ sys::ReaderOutcome run(const std::vector<std::string>& request, size_t answerByt
         } else if (out) {
             // Markup that moved in front of the opening (text that a table
             // puts before itself) does not fit there: it stands as flow
-            // content.
+            // content, or as its text alone where a table of it would end
+            // the opening's table.
             out = settle(markup, HtmlSanitizer::Context::Block, localPictures, 0, answerBytes);
+            if (out && !SanitizerCheck::accepts(*out, HtmlSanitizer::Context::Block, opening, localPictures)) {
+                out = writeAllowed(*out, HtmlSanitizer::Context::Block, localPictures, true, 0, answerBytes);
+            }
         }
     }
     if (!out) return {true, std::string()};

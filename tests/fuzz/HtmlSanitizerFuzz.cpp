@@ -156,38 +156,88 @@ void checkTree(const std::string& markup, GumboTag context, const std::string& i
     gumbo_destroy_output(&kGumboDefaultOptions, output);
 }
 
+// The suite's markup around a value as its pages hold one: a cell of a
+// table and, for rows or options, the table or list box in it. There a value
+// that ends what holds it (a table where the browser reads a table's start
+// as the end of the one it stands in) shows.
+std::string frameOf(const Place& place) {
+    using Context = foundation::HtmlSanitizer::Context;
+    if (place.context == Context::Options) return "<select>";
+    return place.context == Context::TableRows ? "<table><tr><td><table><tbody>" : "<table><tr><td>";
+}
+
+bool isWithin(const GumboNode* node, const GumboNode* ancestor) {
+    for (const GumboNode* up = node; up != nullptr; up = up->parent) {
+        if (up == ancestor) return true;
+    }
+    return false;
+}
+
+// Whether node stands in front of other, among the children of one of
+// other's ancestors: where a table puts what may not stand in it.
+bool standsBefore(const GumboNode* node, const GumboNode* other) {
+    for (const GumboNode* up = other; up != nullptr; up = up->parent) {
+        if (up->parent == node->parent) return node->index_within_parent < up->index_within_parent;
+    }
+    return false;
+}
+
 // Markup put after the value, in its place, stands outside everything the
-// value opened: within nothing but the opening's elements, and followed by
-// nothing but what the opening opened (a table that puts it before itself).
-// Options, which close one another, close themselves. The marker is an id
-// the value never holds.
-void checkClosed(const Place& place, const std::string& value, const std::string& input) {
+// value opened: within nothing but the suite's elements (the frame's and
+// the opening's), and followed by nothing but those (a table that puts it
+// before itself). The value and the marker stand within what holds the
+// value, or in front of its table, and each element of the suite that no
+// end tag of the value ended still holds the marker or stands after it: a
+// value ends nothing of the page by a start tag. Options, which close one
+// another, close themselves. The marker is an id the value never holds.
+// Framed, the value stands in frameOf(place).
+void checkClosed(const Place& place, const std::string& value, const std::string& input, bool framed) {
     const bool options = place.context == foundation::HtmlSanitizer::Context::Options;
     const std::string after = options ? "<option id=rl-after></option>" : "<em id=rl-after></em>";
-    const std::string markup = place.opening + value + after;
+    const std::string frame = framed ? frameOf(place) : std::string();
+    const std::string markup = frame + place.opening + value + after;
     const char* const begin = markup.data();
+    const char* const valueBegin = begin + frame.size() + place.opening.size();
+    const char* const valueEnd = valueBegin + value.size();
+    const auto within = [](const GumboStringPiece& piece, const char* from, const char* to) {
+        return piece.data != nullptr && piece.length > 0 && piece.data >= from && piece.data < to;
+    };
+    const auto ofSuite = [&](const GumboNode* node) { return within(node->v.element.original_tag, begin, valueBegin); };
     const auto ofOpening = [&](const GumboNode* node) {
-        const char* tag = node->v.element.original_tag.data;
-        return tag != nullptr && node->v.element.original_tag.length > 0 && tag >= begin &&
-               tag < begin + place.opening.size();
+        return within(node->v.element.original_tag, begin + frame.size(), valueBegin);
     };
     const auto ofValue = [&](const GumboNode* node) {
-        const char* tag = node->v.element.original_tag.data;
-        return tag != nullptr && node->v.element.original_tag.length > 0 && tag >= begin + place.opening.size() &&
-               tag < begin + place.opening.size() + value.size();
+        return within(node->v.element.original_tag, valueBegin, valueEnd);
     };
+    const auto name = [](const GumboNode* node) { return std::string(gumbo_normalized_tagname(node->v.element.tag)); };
     const auto where = [&] {
-        return " before " + after + " in " + rlfuzz::printable(value) + " from " + rlfuzz::printable(input);
+        return " before " + after + (framed ? " in " + frame : "") + " in " + rlfuzz::printable(value) + " from " +
+               rlfuzz::printable(input);
     };
-    GumboOutput* output = parseIn(markup, place.fragment());
+    GumboOutput* output = parseIn(markup, framed ? GUMBO_TAG_DIV : place.fragment());
     const GumboNode* marker = nullptr;
-    std::vector<const GumboNode*> nodes{output->root};
+    // What holds the value: the frame's innermost element.
+    const GumboNode* holder = framed ? nullptr : output->root;
+    const char* const holderTag = framed ? begin + frame.rfind('<') : nullptr;
+    std::vector<const GumboNode*> suite;
+    // The elements of the value that no element of the value holds, then
+    // the marker, each with whether what holds it is within the holder.
+    std::vector<std::pair<const GumboNode*, bool>> tops;
+    bool markerInHolder = false;
+    std::vector<std::pair<const GumboNode*, bool>> nodes{{output->root, !framed}};
     while (!nodes.empty()) {
-        const GumboNode* node = nodes.back();
+        const auto [node, inHolder] = nodes.back();
         nodes.pop_back();
         const GumboElement& element = node->v.element;
         const GumboAttribute* id = gumbo_get_attribute(&element.attributes, "id");
-        if (id != nullptr && std::string_view(id->value) == "rl-after" && !ofValue(node)) marker = node;
+        const bool isMarker = id != nullptr && std::string_view(id->value) == "rl-after" && !ofValue(node);
+        if (isMarker) {
+            marker = node;
+            markerInHolder = inHolder;
+        }
+        if (ofSuite(node)) suite.push_back(node);
+        if (holderTag != nullptr && element.original_tag.data == holderTag) holder = node;
+        if (ofValue(node) && !ofValue(node->parent)) tops.emplace_back(node, inHolder);
         // An option of the value that its own end tag does not close is
         // closed by whatever follows it.
         if (options && ofValue(node) && (element.tag == GUMBO_TAG_OPTION || element.tag == GUMBO_TAG_OPTGROUP)) {
@@ -199,20 +249,29 @@ void checkClosed(const Place& place, const std::string& value, const std::string
         }
         for (unsigned int i = 0; i < element.children.length; ++i) {
             const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
-            if (child->type == GUMBO_NODE_ELEMENT) nodes.push_back(child);
+            if (child->type == GUMBO_NODE_ELEMENT) nodes.emplace_back(child, inHolder || node == holder);
         }
     }
-    if (marker == nullptr) rlfuzz::fail("no marker" + where());
+    if (marker == nullptr || holder == nullptr) rlfuzz::fail("no marker or holder" + where());
+    tops.emplace_back(marker, markerInHolder);
+    for (const auto& [top, inHolder] : tops) {
+        if (!inHolder && !standsBefore(top, holder)) rlfuzz::fail(name(top) + " out of its place" + where());
+    }
     for (const GumboNode* up = marker->parent; up != nullptr && up != output->root; up = up->parent) {
         const bool implied = (up->parse_flags & GUMBO_INSERTION_IMPLIED) != 0;
-        if (!ofOpening(up) && !implied) {
-            rlfuzz::fail(std::string("left open: ") + gumbo_normalized_tagname(up->v.element.tag) + where());
-        }
+        if (!ofSuite(up) && !implied) rlfuzz::fail("left open: " + name(up) + where());
     }
     const GumboVector& siblings = marker->parent->v.element.children;
     for (unsigned int i = marker->index_within_parent + 1; i < siblings.length; ++i) {
         const auto* next = static_cast<const GumboNode*>(siblings.data[i]);
-        if (next->type != GUMBO_NODE_ELEMENT || !ofOpening(next)) rlfuzz::fail("left open around" + where());
+        if (next->type != GUMBO_NODE_ELEMENT || !ofSuite(next)) rlfuzz::fail("left open around" + where());
+    }
+    for (const GumboNode* element : suite) {
+        const bool closedByValue =
+            ofOpening(element) && within(element->v.element.original_end_tag, valueBegin, valueEnd);
+        if (!closedByValue && !isWithin(marker, element) && !standsBefore(marker, element)) {
+            rlfuzz::fail("the value ended the page's " + name(element) + where());
+        }
     }
     gumbo_destroy_output(&kGumboDefaultOptions, output);
 }
@@ -255,6 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkTree(out, GUMBO_TAG_LAST, input, strict, place.localPictures);
     checkTree(place.opening + out, place.fragment(), input, strict, place.localPictures);
     checkTree(out, GUMBO_TAG_TD, input, strict, place.localPictures);
-    checkClosed(place, out, input);
+    checkClosed(place, out, input, false);
+    checkClosed(place, out, input, true);
     return 0;
 }
