@@ -18,8 +18,10 @@ namespace rlbench {
 constexpr int USERS = 10;
 
 // Writes Roamledger.settings (and the tracker's icon) into folder, for the
-// edition given.
-inline void prepareInstallation(const std::string& folder, const std::string& iconSource, int appType) {
+// edition given: users users, each with every program of the table in
+// order while the accounts last (all when accounts < 0).
+inline void prepareInstallation(const std::string& folder, const std::string& iconSource, int appType,
+                                int users = USERS, int accounts = -1) {
     using tracker::RLPreferences;
     std::filesystem::create_directories(folder);
     std::error_code ec;
@@ -34,13 +36,15 @@ inline void prepareInstallation(const std::string& folder, const std::string& ic
     const std::string details =
         "<tr class=l><td>&nbsp;Member Since</td><td class=r>&nbsp;01/02/1999</td></tr>"
         "<tr class=d><td>&nbsp;Status</td><td class=r>&nbsp;Gold \xC3\xA9lite</td></tr>";
-    for (int u = 0; u < USERS; ++u) {
+    int filled = 0;
+    for (int u = 0; u < users; ++u) {
         if (u == 0) {
             RLPreferences::renameUser(0, "Traveller 1");
         } else {
             RLPreferences::addUser("Traveller " + std::to_string(u + 1));
         }
-        for (int row = 0; row < RLPreferences::getSourceCount(); ++row) {
+        for (int row = 0; row < RLPreferences::getSourceCount() && (accounts < 0 || filled < accounts);
+             ++row, ++filled) {
             const std::string key = RLPreferences::getKey(row);
             RLPreferences::setUsername(u, key, "member" + std::to_string(u * 1000 + row));
             RLPreferences::setPassword(u, key, "pass-" + std::to_string(row));

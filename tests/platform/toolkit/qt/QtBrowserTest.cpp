@@ -6,6 +6,7 @@
 #include "platform/toolkit/Warnings.h"
 #include "platform/toolkit/qt/QtRuntime.h"
 #include "tests/platform/toolkit/qt/QtTestSupport.h"
+#include "tests/support/PrivatePrintQueue.h"
 #include "tests/support/TempWorkDir.h"
 
 #include <QAbstractButton>
@@ -27,9 +28,6 @@
 #include <QSpinBox>
 #include <QWebEngineView>
 
-#include <sys/prctl.h>
-
-#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -623,111 +621,9 @@ TEST_F(QtBrowser, DisposedWhileLoading) {
     EXPECT_TRUE(pump([&] { return next.completed == 1; }));
 }
 
-// A print queue of the test's own: a scheduler listening on a socket in a
-// folder of its own, whose queue takes A4 (or Letter) and writes each job
-// into a file there. The process finds it through CUPS_SERVER, which is set
+// A print queue of the test's own, found through CUPS_SERVER, which is set
 // before anything asks for printers.
-class PrivateQueue {
-public:
-    static PrivateQueue& instance() {
-        static PrivateQueue queue;
-        return queue;
-    }
-    // Starts the scheduler, unless it runs, and puts the queue in place;
-    // says why not when it cannot.
-    std::string start() {
-        const std::string root = m_folder;
-        for (const char* sub : {"spool", "tmp", "cache", "state", "log"}) {
-            std::filesystem::create_directories(root + "/" + sub);
-        }
-        rltest::writeFile(root + "/cupsd.conf", "Listen " + socket() + "\nLogLevel warn\nBrowsing No\nWebInterface No\n"
-                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                          "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-                          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-        rltest::writeFile(root + "/cups-files.conf", "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " +
-                          root + "/tmp\nCacheDir " + root + "/cache\nStateDir " + root + "/state\nErrorLog " + root +
-                          "/log/error_log\nAccessLog " + root + "/log/access_log\nPageLog " + root +
-                          "/log/page_log\nFileDevice Yes\n");
-        // The job's PDF passes unchanged to the file.
-        std::string ppd = "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
-                          "*LanguageEncoding: ISOLatin1\n*PCFileName: \"SHEETS.PPD\"\n*Manufacturer: \"Test\"\n"
-                          "*Product: \"(Sheets)\"\n*ModelName: \"Sheets\"\n*ShortNickName: \"Sheets\"\n*NickName: \"Sheets\"\n"
-                          "*PSVersion: \"(3010.000) 0\"\n*ColorDevice: True\n*cupsVersion: 2.4\n"
-                          "*cupsFilter: \"application/pdf 0 gziptoany\"\n";
-        for (const char* key : {"PageSize", "PageRegion"}) {
-            ppd += std::string("*OpenUI *") + key + ": PickOne\n*Default" + key + ": A4\n*" + key +
-                   " A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*" + key +
-                   " Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n*CloseUI: *" + key + "\n";
-        }
-        ppd += "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"18 18 577 824\"\n"
-               "*ImageableArea Letter/US Letter: \"18 18 594 774\"\n*DefaultPaperDimension: A4\n"
-               "*PaperDimension A4/A4: \"595 842\"\n*PaperDimension Letter/US Letter: \"612 792\"\n";
-        rltest::writeFile(root + "/sheets.ppd", ppd);
-        if (!m_running) {
-            if (std::string failed = startDaemon(); !failed.empty()) return failed;
-        }
-        run("lpadmin", {"-p", "Sheets", "-v", QString::fromStdString("file://" + output()), "-P",
-                        QString::fromStdString(root + "/sheets.ppd"), "-E"});
-        run("lpadmin", {"-d", "Sheets"});
-        if (!run("lpstat", {"-p", "Sheets"}).contains("Sheets")) return "no queue: " + slurp(root + "/log/error_log");
-        return {};
-    }
-    std::string startDaemon() {
-        const std::string root = m_folder;
-        // It ends with the test process, however that ends.
-        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_daemon.start(QStringLiteral("cupsd"), {"-f", "-c", QString::fromStdString(root + "/cupsd.conf"), "-s",
-                                                 QString::fromStdString(root + "/cups-files.conf")});
-        if (!m_daemon.waitForStarted(rltest::WAIT_MS)) return "cupsd does not start (install cups: scripts/setup.sh)";
-        if (!rltest::waitFor([&] { return run("lpstat", {"-r"}).contains("is running"); }, rltest::WAIT_MS,
-                             [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); })) {
-            return "cupsd does not answer: " + slurp(root + "/log/error_log");
-        }
-        m_running = true;
-        return {};
-    }
-    QByteArray run(const char* tool, const QStringList& args) {
-        QProcess process;
-        // Its words are read, untranslated.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        process.setProcessEnvironment(environment);
-        process.start(QString::fromLatin1(tool), args);
-        process.waitForFinished(rltest::WAIT_MS);
-        return process.readAllStandardOutput() + process.readAllStandardError();
-    }
-    std::string output() const { return m_folder + "/sheets.pdf"; }
-    std::string pageLog() const { return m_folder + "/log/page_log"; }
-    // Ends the scheduler.
-    void stop() {
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            m_daemon.waitForFinished(rltest::WAIT_MS);
-        }
-        m_running = false;
-    }
-
-private:
-    PrivateQueue() {
-        char pattern[] = "/tmp/rl-cups-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) m_folder = pattern;
-        // The scheduler drops to its own user for the job's filter.
-        std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
-                                                   std::filesystem::perms::others_exec);
-        ::setenv("CUPS_SERVER", socket().c_str(), 1);
-    }
-    ~PrivateQueue() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    std::string socket() const { return m_folder + "/cups.sock"; }
-
-    std::string m_folder;
-    QProcess m_daemon;
-    bool m_running = false;
-};
-
-const bool g_queueAnnounced = (PrivateQueue::instance(), true);
+const bool g_queueAnnounced = (rltest::PrivatePrintQueue::instance(), true);
 
 // A page of four sheets, each told by the colour and the text of its cell,
 // printed on the private queue from the print dialog.
@@ -801,7 +697,7 @@ protected:
         return text.toStdString();
     }
 
-    PrivateQueue& queue = PrivateQueue::instance();
+    rltest::PrivatePrintQueue& queue = rltest::PrivatePrintQueue::instance();
     std::shared_ptr<tk::Browser> browser;
     QStringList logged;
 };
@@ -812,7 +708,7 @@ protected:
 // under the page's title as a small document.
 TEST_F(QueuePrinting, PrintsTheEnginesDocument) {
     printOnQueue(2, 3);
-    ASSERT_TRUE(printed()) << queue.run("lpstat", {"-W", "all", "-o"}).toStdString();
+    ASSERT_TRUE(printed()) << queue.run("lpstat", {"-W", "all", "-o"});
     EXPECT_EQ(sheets(), 2) << info().toStdString();
     const QByteArray text = poppler(QStringLiteral("pdftotext"), {output(), "-"});
     EXPECT_TRUE(text.indexOf("Sheet 2") >= 0 && text.indexOf("Sheet 3") > text.indexOf("Sheet 2") &&
