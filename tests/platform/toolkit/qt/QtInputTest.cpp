@@ -4,6 +4,7 @@
 // the native widgets; real dialogs answer what the user did.
 
 #include "tests/platform/toolkit/qt/QtTestSupport.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/TempWorkDir.h"
 
 #include <QCheckBox>
@@ -30,6 +31,12 @@
 namespace {
 
 using rltest::qt::whenModalOpens;
+
+// Activation and focus belong to the window system: on the display the
+// window tests share, another test's window takes them at any time, and the
+// focus waited for never comes. This test has a display of its own, whose
+// server ends with its last client.
+const bool g_ownDisplay = (new rltest::PrivateXServer({"-terminate"}))->running();
 
 class QtInput : public ::testing::Test {
 protected:
