@@ -38,6 +38,7 @@
 #include "foundation/Thread.h"
 #include "platform/toolkit/Toolkit.h"
 #include "platform/toolkit/qt/QtBackend.h"
+#include "tests/platform/toolkit/qt/QtTestSupport.h"
 #include "tests/support/PrivatePrintQueue.h"
 #include "tests/support/Spawn.h"
 #include "tests/support/TempWorkDir.h"
@@ -46,6 +47,7 @@
 #include "tracker/core/SourceConfig.h"
 #include "tracker/ui/BaseRLApp.h"
 
+using rltest::qt::whenModalOpens;
 using tracker::RLPreferences;
 using Clock = std::chrono::steady_clock;
 
@@ -119,19 +121,6 @@ private:
     std::thread m_thread;
 };
 
-// Runs body from the event loop once a modal dialog is up.
-void whenModalOpens(std::function<void(QWidget*)> body) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, body] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        body(modal);
-    });
-    timer->start(5);
-}
-
 struct Figures {
     double ms = -1;
     long long bytes = -1;
@@ -144,12 +133,7 @@ public:
     Bench(tk::Display& display, const std::string& scratch) : m_display(display), m_scratch(scratch) {}
 
     bool pump(const std::function<bool()>& done, int limitMs = LIMIT_MS) {
-        const auto until = Clock::now() + std::chrono::milliseconds(limitMs);
-        while (!done()) {
-            if (Clock::now() >= until) return false;
-            if (!m_display.readAndDispatch()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return rltest::waitFor(done, limitMs, rltest::pumping(m_display));
     }
     std::string info(const std::string& pdf) { return output({"pdfinfo", pdf}, m_scratch); }
     static int sheetsIn(const std::string& info) {
@@ -184,18 +168,6 @@ private:
 int run(int rounds) {
     rltest::PrivatePrintQueue& queue = rltest::PrivatePrintQueue::instance();
     rltest::TempWorkDir dir;
-    // The web engine's profile and caches stay in the bench's folder.
-    const std::string home = dir.file("home");
-    for (const char* sub : {"data", "cache", "config", "runtime"}) {
-        std::filesystem::create_directories(home + "/" + sub);
-    }
-    std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
-
     const std::string folder = dir.file("install");
     rlbench::prepareInstallation(folder, std::string(RL_SOURCE_ROOT) + "/resources/images/Roamledger.ico",
                                  tracker::ui::BaseRLApp::APP_TYPE_FARHAVEN, USERS, ACCOUNTS);
@@ -220,7 +192,6 @@ int run(int rounds) {
                 static_cast<uintmax_t>(std::filesystem::file_size(page)), names[0].c_str(), names[1].c_str(),
                 names[2].c_str());
 
-    tk::qt::registerBackend();
     tk::Display display("qt");
     tk::setWarningLog([](const std::string& line) { std::fprintf(stderr, "warning: %s\n", line.c_str()); });
     auto shell = tk::make<tk::Shell>(&display, tk::SHELL_TRIM);
@@ -359,6 +330,8 @@ int main(int argc, char** argv) {
         std::cerr << "PrintBench: no display; run it under xvfb-run\n";
         return 1;
     }
-    ::setenv("RL_TOOLKIT", "qt", 1);
-    return foundation::Thread::endProcess(run(rounds));
+    const int status = run(rounds);
+    // The home folder the engine's profile was kept in.
+    rltest::qt::environment().TearDown();
+    return foundation::Thread::endProcess(status);
 }

@@ -27,17 +27,14 @@ bool typeOnDisplay(const std::vector<std::pair<std::string, bool>>& keys) {
     return ok;
 }
 
-bool typeControlAlt(const std::string& key) {
-    return typeOnDisplay(
-        {{"Control_L", true}, {"Alt_L", true}, {key, true}, {key, false}, {"Alt_L", false}, {"Control_L", false}});
-}
-
 bool typeChord(const std::vector<std::string>& keys) {
     std::vector<std::pair<std::string, bool>> events;
     for (const auto& key : keys) events.emplace_back(key, true);
     for (auto key = keys.rbegin(); key != keys.rend(); ++key) events.emplace_back(*key, false);
     return typeOnDisplay(events);
 }
+
+bool typeControlAlt(const std::string& key) { return typeChord({"Control_L", "Alt_L", key}); }
 
 bool typeText(const std::string& text) {
     ::Display* display = XOpenDisplay(nullptr);

@@ -66,16 +66,6 @@ QString saveFolder() {
     return folder;
 }
 
-// The paper a printer takes unless told otherwise (the default printer's
-// for a PDF file); with no printer at all, the one usual where the user is.
-QPageSize paperOf(const QString& printerName) {
-    const QPrinterInfo info =
-        printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
-    if (!info.isNull() && info.defaultPageSize().isValid()) return info.defaultPageSize();
-    return QPageSize(QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
-                                                                                         : QPageSize::A4);
-}
-
 // The suite's page settings on the paper the printer would print on, so
 // that a preview breaks its sheets where the printer will.
 QPageLayout layoutFor(const QString& printerName) {

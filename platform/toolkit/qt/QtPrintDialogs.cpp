@@ -101,15 +101,6 @@ QPageLayout shownLayout(const PageWidgets& page) {
                        unit);
 }
 
-// The paper a printer takes unless told otherwise; with no printer, the one
-// usual where the user is.
-QPageSize printerPaper(const QPrinter& printer) {
-    const QPrinterInfo info(printer);
-    if (!info.isNull() && info.defaultPageSize().isValid()) return info.defaultPageSize();
-    return QPageSize(QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
-                                                                                         : QPageSize::A4);
-}
-
 // Watches the print dialog's Properties: each opens on the printer's layout
 // until the user accepts it; on the dialog's OK, the layout is put back
 // unless Properties still standing were accepted.
@@ -148,6 +139,14 @@ private:
 
 }  // namespace
 
+QPageSize paperOf(const QString& printerName) {
+    const QPrinterInfo info =
+        printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
+    if (!info.isNull() && info.defaultPageSize().isValid()) return info.defaultPageSize();
+    return QPageSize(QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                                         : QPageSize::A4);
+}
+
 void keepLayout(QPrinter& printer, const QPageLayout& layout) {
     if (printer.setPageLayout(layout)) return;
     printer.setPageOrientation(layout.orientation());
@@ -159,7 +158,7 @@ std::optional<PageSetupChoice> runPageSetup(QWidget* parent, const QPageLayout& 
                                             const std::function<int(QDialog&)>& exec) {
     QPrinter printer(QPrinter::HighResolution);
     QPageLayout shown = remembered;
-    if (!paperChosen) shown.setPageSize(printerPaper(printer));
+    if (!paperChosen) shown.setPageSize(paperOf(printer.printerName()));
     // What the printer refuses here is put into the dialog below.
     keepLayout(printer, shown);
     QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(&printer, parent);

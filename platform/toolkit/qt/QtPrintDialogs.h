@@ -47,6 +47,10 @@ std::optional<PageSetupChoice> runPageSetup(QWidget* parent, const QPageLayout& 
 // and accepted there.
 void preparePrintDialog(QPrintDialog& dialog);
 
+// The paper a printer takes unless told otherwise (the default printer's
+// for none named); with no printer at all, the one usual where the user is.
+QPageSize paperOf(const QString& printerName);
+
 // Sets layout on printer, or as much of it as the printer takes (a paper it
 // lacks, margins inside its unprintable edge).
 void keepLayout(QPrinter& printer, const QPageLayout& layout);

@@ -225,10 +225,7 @@ void PrintQueue::madeWhole(const QByteArray& pdf) {
         if (shown) shown(pdf);
         return;
     }
-    if (pdf.isEmpty()) {
-        sayNotPrinted(m_window, QStringLiteral("The page could not be laid out: %1 was not made.").arg(whatOf(order)));
-        return done();
-    }
+    if (pdf.isEmpty()) return deliver(pdf);
     if (!order.ranges.isEmpty()) {
         const int sheets = sheetsOf(pdf);
         const QPageRanges wanted = within(order.ranges, sheets);

@@ -29,10 +29,9 @@ struct HandOver {
     PrinterJob job;
     std::function<void(const QString&)> done;
     std::thread thread;
-    // Read by the printing library as it waits for a connection, so a plain
-    // int, written through atomic_ref.
+    // Set once the hand-over is called off. Read by the printing library as
+    // it waits for a connection, so a plain int, written through atomic_ref.
     int cancel = 0;
-    bool calledOff = false;
     Clock::time_point started = Clock::now();
 };
 
@@ -155,7 +154,7 @@ void handToPrinter(PrinterJob job, std::function<void(const QString&)> done) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [order, why] {
-                if (order->calledOff) return;
+                if (calledOff(*order)) return;
                 order->thread.join();
                 g_onTheirWay.remove(order);
                 if (order->done) order->done(why);
@@ -170,7 +169,6 @@ std::vector<QString> callOffPrinterJobs() {
     std::vector<QString> printers;
     for (const auto& order : g_onTheirWay) {
         std::atomic_ref<int>(order->cancel).store(1);
-        order->calledOff = true;
         if (order->thread.joinable()) order->thread.join();
         printers.push_back(order->job.printer);
     }
